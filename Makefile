@@ -1,0 +1,22 @@
+# The shop's commands. `make test` and `make demo` set up everything they need.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all build deps test demo shop serve clean
+
+all: build
+
+deps:
+	@scripts/install-deps build
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+test:
+	@scripts/install-deps test
+	$(MAKE) build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

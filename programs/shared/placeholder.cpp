@@ -1,0 +1,1 @@
+// Shared page code of the programs is added beside this file.

@@ -1,0 +1,254 @@
+#include "testing/cgi_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace bazaro::testing {
+
+namespace fs = std::filesystem;
+
+ShopDir::ShopDir() {
+  std::string base = fs::temp_directory_path().string() + "/shoptest.XXXXXX";
+  std::vector<char> name(base.begin(), base.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
+  }
+  path_ = name.data();
+}
+
+ShopDir::~ShopDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void ShopDir::Write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << name;
+}
+
+std::string ShopDir::Read(const std::string& name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "missing file " << name;
+    return {};
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool ShopDir::Exists(const std::string& name) const {
+  struct stat st;
+  return lstat(PathOf(name).c_str(), &st) == 0;
+}
+
+void ShopDir::Remove(const std::string& name) const { unlink(PathOf(name).c_str()); }
+
+std::vector<std::string> ShopDir::List() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ProgramPath(const std::string& program) {
+  const char* dir = std::getenv("SHOP_BIN_DIR");
+  return std::string(dir && *dir ? dir : SHOP_BIN_DIR) + "/" + program;
+}
+
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return bytes;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
+  auto& env = request.env;
+  auto set_default = [&env](const std::string& key, const std::string& value) {
+    if (env.find(key) == env.end()) env[key] = value;
+  };
+  set_default("SCRIPT_NAME", "/" + request.program + ".exe");
+  set_default("REMOTE_ADDR", "192.168.10.20");
+  set_default("REQUEST_METHOD", "GET");
+  if (env["REQUEST_METHOD"] == "POST") {
+    size_t size = request.body.size();
+    for (const auto& piece : request.body_pieces) size += piece.size();
+    set_default("CONTENT_LENGTH", std::to_string(size));
+    set_default("CONTENT_TYPE", "application/x-www-form-urlencoded");
+  }
+  // Sanitizer settings pass through, so that a sanitized build reports.
+  for (const char* key : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(key)) set_default(key, value);
+  }
+  std::vector<std::string> entries;
+  for (const auto& [key, value] : env) {
+    if (value != kUnset) entries.push_back(key + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  // Standard input: a file holding the body, or a pipe fed in pieces.
+  std::string scratch = fs::temp_directory_path().string() + "/cgirun.XXXXXX";
+  std::vector<char> scratch_name(scratch.begin(), scratch.end());
+  scratch_name.push_back('\0');
+  if (mkdtemp(scratch_name.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp failed";
+    return {};
+  }
+  std::string scratch_dir = scratch_name.data();
+  std::string in_path = scratch_dir + "/stdin";
+  std::string out_path = scratch_dir + "/stdout";
+  int in_pipe[2] = {-1, -1};
+  int in_fd;
+  if (!request.body_pieces.empty()) {
+    if (pipe(in_pipe) != 0) ADD_FAILURE() << "pipe failed";
+    in_fd = in_pipe[0];
+  } else {
+    int fd = open(in_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    WriteAll(fd, request.body);
+    close(fd);
+    in_fd = open(in_path.c_str(), O_RDONLY);
+  }
+  int out_pipe[2] = {-1, -1};
+  int out_fd;
+  if (request.stdout_is_pipe) {
+    if (pipe(out_pipe) != 0) ADD_FAILURE() << "pipe failed";
+    out_fd = out_pipe[1];
+  } else {
+    out_fd = open(out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  }
+
+  std::string program = ProgramPath(request.program);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(shop.path().c_str()) != 0) _exit(126);
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (!std::getenv("SHOP_TEST_STDERR")) dup2(null_fd, 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    char* argv[] = {program.data(), nullptr};
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(in_fd);
+  if (in_pipe[1] >= 0) {
+    for (const auto& piece : request.body_pieces) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      WriteAll(in_pipe[1], piece);
+    }
+    close(in_pipe[1]);
+  }
+  CgiResult result;
+  if (request.stdout_is_pipe) {
+    close(out_pipe[1]);
+    result.out = ReadAll(out_pipe[0]);
+    close(out_pipe[0]);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!request.stdout_is_pipe) {
+    close(out_fd);
+    int fd = open(out_path.c_str(), O_RDONLY);
+    result.out = ReadAll(fd);
+    close(fd);
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  std::error_code ignored;
+  fs::remove_all(scratch_dir, ignored);
+  return result;
+}
+
+CgiResult Get(const ShopDir& shop, const std::string& program, const std::string& query,
+              std::map<std::string, std::string> env) {
+  CgiRequest request{program, std::move(env), "", {}, false};
+  request.env["REQUEST_METHOD"] = "GET";
+  if (request.env.find("QUERY_STRING") == request.env.end()) request.env["QUERY_STRING"] = query;
+  return RunCgi(shop, std::move(request));
+}
+
+CgiResult Post(const ShopDir& shop, const std::string& program, const std::string& body,
+               std::map<std::string, std::string> env) {
+  CgiRequest request{program, std::move(env), body, {}, false};
+  request.env["REQUEST_METHOD"] = "POST";
+  return RunCgi(shop, std::move(request));
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string joined;
+  for (auto line : lines) {
+    joined += line;
+    joined += "\r\n";
+  }
+  return joined;
+}
+
+std::string Header(std::string_view title, std::string_view colour) {
+  return "Status: 200 OK\r\nContent-type: text/html\r\n\r\n<HTML><HEAD><TITLE>" + std::string(title) +
+         "</TITLE></HEAD>\r\n<BODY bgcolor=\"" + std::string(colour) + "\">\r\n";
+}
+
+std::string Footer() { return "</BODY></HTML>\r\n"; }
+
+std::string ErrorPage(std::string_view script_name, std::string_view message, std::string_view admin_email,
+                      std::string_view colour) {
+  std::string page = Header("Internal Error", colour);
+  page += Lines({
+      "<H1>Error in " + std::string(script_name) + "</H1>",
+      "The following internal error has occurred:",
+      "<PRE>" + std::string(message) + "</PRE>",
+      "<I>Please</I> note what you were doing when this problem occurred, ",
+      "so we can identify and correct it. Write down the Web page you were ",
+      "using, any data you may have entered into a form or search box, ",
+      "and anything else that may help us duplicate the problem.",
+      "Then contact the administrator of this service: ",
+      "<A HREF=\"mailto:" + std::string(admin_email) + "\">",
+      "<ADDRESS>&lt;" + std::string(admin_email) + "&gt;</ADDRESS></A>",
+  });
+  page += Footer();
+  return page;
+}
+
+}  // namespace bazaro::testing

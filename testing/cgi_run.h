@@ -1,0 +1,81 @@
+// Runs a built program exactly as a web server would, for page-level tests:
+// the working directory is a fresh shop directory, the CGI variables are the
+// whole environment, the body arrives on standard input and the page is
+// captured from standard output.
+#ifndef BAZARO_TESTING_CGI_RUN_H_
+#define BAZARO_TESTING_CGI_RUN_H_
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bazaro::testing {
+
+// A temporary shop directory, removed with everything in it at the end.
+class ShopDir {
+ public:
+  ShopDir();
+  ~ShopDir();
+  ShopDir(const ShopDir&) = delete;
+  ShopDir& operator=(const ShopDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+
+  void Write(const std::string& name, std::string_view bytes) const;
+  std::string Read(const std::string& name) const;  // fails the test if missing
+  bool Exists(const std::string& name) const;
+  void Remove(const std::string& name) const;
+  std::vector<std::string> List() const;  // file names, sorted
+
+ private:
+  std::string path_;
+};
+
+struct CgiRequest {
+  std::string program;                      // "bazaro": runs bin/bazaro
+  std::map<std::string, std::string> env;   // CGI variables; see the defaults below
+  std::string body;                         // standard input
+  // When not empty, the body arrives through a pipe in these pieces, with a
+  // short pause between them, as a slow client's body would.
+  std::vector<std::string> body_pieces;
+  bool stdout_is_pipe = false;              // else a regular file
+};
+
+struct CgiResult {
+  std::string out;   // every byte the program wrote to standard output
+  int exit_code = -1;
+  int signal = 0;    // the signal that ended it, if any
+};
+
+// Defaults filled in where `env` leaves them out: SCRIPT_NAME "/NAME.exe",
+// REMOTE_ADDR "192.168.10.20", REQUEST_METHOD "GET"; for a POST also
+// CONTENT_LENGTH (the body's size) and CONTENT_TYPE
+// "application/x-www-form-urlencoded". A variable set to the value
+// kUnset is left out of the environment altogether.
+inline constexpr const char* kUnset = "\x01unset";
+CgiResult RunCgi(const ShopDir& shop, CgiRequest request);
+
+CgiResult Get(const ShopDir& shop, const std::string& program, const std::string& query = "",
+              std::map<std::string, std::string> env = {});
+CgiResult Post(const ShopDir& shop, const std::string& program, const std::string& body,
+               std::map<std::string, std::string> env = {});
+
+// The path of a built program: $SHOP_BIN_DIR/NAME when that variable is set,
+// else the build's bin folder.
+std::string ProgramPath(const std::string& program);
+
+// Each line followed by CR LF, joined.
+std::string Lines(std::initializer_list<std::string_view> lines);
+// The five header lines of a page with this title and background colour.
+std::string Header(std::string_view title, std::string_view colour = "#FFFFFF");
+// The footer line.
+std::string Footer();
+// The whole internal-error page.
+std::string ErrorPage(std::string_view script_name, std::string_view message,
+                      std::string_view admin_email, std::string_view colour = "#FFFFFF");
+
+}  // namespace bazaro::testing
+
+#endif  // BAZARO_TESTING_CGI_RUN_H_
