@@ -73,12 +73,14 @@ TEST(AmountFormat, GroupsAndRounds) {
 
 TEST(Currency, RoundsEachSumToFourDecimalsHalfToEven) {
   Currency total;
-  total.Add(0.00005);  // half of the last place: to even, 0
-  EXPECT_EQ(total.ten_thousandths(), 0);
-  total.Add(0.00015);  // 1.5 ten-thousandths: to even, 2
-  EXPECT_EQ(total.ten_thousandths(), 2);
+  total.Add(0.03125);  // 312.5 ten-thousandths: to even, 312
+  EXPECT_EQ(total.ten_thousandths(), 312);
+  total.Add(0.03125);  // 312 + 312.5 = 624.5: to even, 624
+  EXPECT_EQ(total.ten_thousandths(), 624);
+  total.Add(0.09375);  // 624 + 937.5 = 1561.5: to even, 1562
+  EXPECT_EQ(total.ten_thousandths(), 1562);
   total.Add(7.5);
-  EXPECT_EQ(AmountFormat(total), "7.50");
+  EXPECT_EQ(AmountFormat(total), "7.66");
   Currency negative;
   negative.Add(-2.5);
   EXPECT_EQ(AmountFormat(negative), "-2.50");
