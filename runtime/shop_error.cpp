@@ -54,7 +54,7 @@ void RaiseFileError(int saved_errno, const std::string& path) {
   std::string description = StandardDescription(number);
   if (!path.empty()) {
     description.pop_back();  // the full stop goes behind the name
-    description += " (" + path + ").";
+    description.append(" (").append(path).append(").");
   }
   throw ShopError(number, std::move(description));
 }

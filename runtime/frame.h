@@ -1,0 +1,41 @@
+// The frame every program runs: read the request, write the header, run the
+// program's main procedure, and turn any run-time error into the
+// internal-error page. A program supplies only what ProgramInfo holds.
+#ifndef BAZARO_RUNTIME_FRAME_H_
+#define BAZARO_RUNTIME_FRAME_H_
+
+#include <string>
+#include <string_view>
+
+#include "runtime/request.h"
+#include "runtime/user_text.h"
+
+namespace bazaro {
+
+inline constexpr const char* kWhitePage = "#FFFFFF";
+inline constexpr const char* kGreenPage = "#C0FFC0";
+
+struct ProgramInfo {
+  const char* title;          // ProgramTitle, the page title
+  const char* page_colour;    // kWhitePage, or kGreenPage on the order desk
+  const char* admin_email;    // built-in contact of the error page ("" for none)
+  void (*main_procedure)();
+  bool footer_by_entry = false;  // the frame, not the main procedure, ends the page
+  bool staff_only = false;       // served only to a signed-in member of staff
+};
+
+// Runs one request and returns the process's exit status.
+int CgiMain(const ProgramInfo& program);
+
+// The request being served.
+const CgiEnvironment& Cgi();
+// The decoded value of a form field, to be escaped wherever it is shown.
+UserText GetFormField(std::string_view name);
+
+// The contact address of the internal-error page.
+void SetAdminEmail(std::string address);
+const std::string& AdminEmail();
+
+}  // namespace bazaro
+
+#endif  // BAZARO_RUNTIME_FRAME_H_

@@ -1,0 +1,64 @@
+// The CGI request: the twenty CGI variables, the POST body, and the table of
+// decoded form fields with its lookup.
+#ifndef BAZARO_RUNTIME_REQUEST_H_
+#define BAZARO_RUNTIME_REQUEST_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/user_text.h"
+
+namespace bazaro {
+
+struct CgiEnvironment {
+  UserText HTTP_ACCEPT;
+  UserText AUTH_TYPE;
+  UserText CONTENT_LENGTH;
+  UserText CONTENT_TYPE;
+  UserText GATEWAY_INTERFACE;
+  UserText PATH_INFO;
+  UserText PATH_TRANSLATED;
+  UserText QUERY_STRING;
+  UserText HTTP_REFERER;
+  UserText REMOTE_ADDR;
+  UserText REMOTE_HOST;
+  UserText REMOTE_IDENT;
+  UserText REMOTE_USER;
+  UserText REQUEST_METHOD;
+  UserText SCRIPT_NAME;
+  UserText SERVER_SOFTWARE;
+  UserText SERVER_NAME;
+  UserText SERVER_PORT;
+  UserText SERVER_PROTOCOL;
+  UserText HTTP_USER_AGENT;
+  int32_t ContentLength = 0;  // the leading number of CONTENT_LENGTH
+};
+
+struct FormField {
+  std::string Name;
+  std::string Value;
+};
+
+// Entry 0 is always there, empty, and never matched.
+using FormFields = std::vector<FormField>;
+
+// The largest POST body a program accepts.
+inline constexpr int32_t kMaxRequestBody = 1048576;
+
+// Reads the CGI variables from the process environment.
+CgiEnvironment ReadEnvironment();
+// Reads the POST body from `input` (until CONTENT_LENGTH bytes have arrived
+// or the input ends) and decodes it and QUERY_STRING into `fields`.
+void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields);
+// Appends the name=value pairs of one url-encoded text.
+void ParseFormPairs(std::string_view text, FormFields& fields);
+// Decodes "+" and %-escapes; a bad escape raises error 65001.
+std::string UrlDecode(std::string_view text);
+// The value of every field of that name (letter case ignored), joined by ";".
+std::string GetFormField(const FormFields& fields, std::string_view name);
+
+}  // namespace bazaro
+
+#endif  // BAZARO_RUNTIME_REQUEST_H_

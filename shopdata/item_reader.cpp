@@ -1,0 +1,174 @@
+#include "shopdata/item_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/shop_error.h"
+#include "shopdata/numbers.h"
+
+namespace bazaro {
+
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+ItemReader::ItemReader(const std::string& path) : path_(path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) RaiseFileError(errno, path);
+  buffer_.resize(kBlock);
+}
+
+ItemReader::~ItemReader() { Close(); }
+
+void ItemReader::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool ItemReader::More() {
+  if (eof_ || fd_ < 0) return false;
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  for (;;) {
+    ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n > 0) {
+      end_ += static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno != EINTR) RaiseFileError(errno, path_);
+  }
+}
+
+bool ItemReader::AtEnd() {
+  if (pos_ < end_) return false;
+  return !More();
+}
+
+size_t ItemReader::Find(size_t from, char c) {
+  for (;;) {
+    if (pos_ + from < end_) {
+      const void* hit = std::memchr(buffer_.data() + pos_ + from, c, end_ - pos_ - from);
+      if (hit) return static_cast<const char*>(hit) - (buffer_.data() + pos_);
+      from = end_ - pos_;
+    }
+    if (!More()) return std::string_view::npos;
+  }
+}
+
+size_t ItemReader::FindSeparator(size_t from) {
+  for (;;) {
+    const char* data = buffer_.data() + pos_;
+    size_t size = end_ - pos_;
+    for (size_t i = from; i < size; ++i) {
+      if (data[i] == ',' || data[i] == '\n') return i;
+    }
+    from = size;
+    if (!More()) return std::string_view::npos;
+  }
+}
+
+std::string_view ItemReader::ReadItemView(bool* quoted) {
+  if (AtEnd()) Raise(kInputPastEnd);
+  size_t offset = 0;
+  for (;;) {
+    while (pos_ + offset < end_ && IsBlank(buffer_[pos_ + offset])) ++offset;
+    if (pos_ + offset < end_ || !More()) break;
+  }
+  if (quoted) *quoted = false;
+  if (pos_ + offset >= end_) {  // only blanks before the end of the file
+    pos_ = end_;
+    return {};
+  }
+  size_t value_begin;
+  size_t value_end;
+  size_t consumed;
+  if (buffer_[pos_ + offset] == '"') {
+    if (quoted) *quoted = true;
+    value_begin = offset + 1;
+    size_t close_quote = Find(value_begin, '"');
+    if (close_quote == std::string_view::npos) {  // unclosed: the rest of the file
+      value_end = consumed = end_ - pos_;
+    } else {
+      value_end = close_quote;
+      // Whatever stands between the closing quote and the separator is passed over.
+      size_t separator = FindSeparator(close_quote + 1);
+      consumed = separator == std::string_view::npos ? end_ - pos_ : separator + 1;
+    }
+  } else {
+    value_begin = offset;
+    size_t separator = FindSeparator(offset);
+    if (separator == std::string_view::npos) {
+      value_end = consumed = end_ - pos_;
+    } else {
+      value_end = separator;
+      consumed = separator + 1;
+      if (buffer_[pos_ + separator] == '\n' && value_end > value_begin && buffer_[pos_ + value_end - 1] == '\r') {
+        --value_end;
+      }
+    }
+    // Trailing blanks of an unquoted item are not part of it.
+    while (value_end > value_begin && IsBlank(buffer_[pos_ + value_end - 1])) --value_end;
+  }
+  std::string_view value(buffer_.data() + pos_ + value_begin, value_end - value_begin);
+  pos_ += consumed;
+  return value;
+}
+
+std::string_view ItemReader::ReadLineView() {
+  if (AtEnd()) Raise(kInputPastEnd);
+  size_t newline = Find(0, '\n');
+  size_t length;
+  size_t consumed;
+  if (newline == std::string_view::npos) {
+    length = consumed = end_ - pos_;
+  } else {
+    length = newline;
+    consumed = newline + 1;
+    if (length > 0 && buffer_[pos_ + length - 1] == '\r') --length;
+  }
+  std::string_view line(buffer_.data() + pos_, length);
+  pos_ += consumed;
+  return line;
+}
+
+std::string ItemReader::ReadItem() { return std::string(ReadItemView()); }
+
+std::string ItemReader::ReadWholeLine() { return std::string(ReadLineView()); }
+
+int16_t ItemReader::ReadNumber() {
+  std::string_view item = ReadItemView();
+  std::optional<double> number = WholeTextNumber(item);
+  if (!number) Raise(kTypeMismatch);
+  return ToInt16(*number);
+}
+
+ItemValue ItemReader::ReadValue() {
+  bool quoted = false;
+  std::string_view item = ReadItemView(&quoted);
+  ItemValue value;
+  value.text = std::string(item);
+  if (!quoted) {
+    if (std::optional<double> number = WholeTextNumber(item)) {
+      value.is_number = true;
+      value.number = *number;
+    }
+  }
+  return value;
+}
+
+}  // namespace bazaro

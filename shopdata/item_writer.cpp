@@ -1,0 +1,72 @@
+#include "shopdata/item_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/shop_error.h"
+#include "shopdata/numbers.h"
+
+namespace bazaro {
+
+void Item::AppendTo(std::string& line) const {
+  if (is_number_) {
+    line += NumberText(number_);
+  } else {
+    line += '"';
+    line += text_;
+    line += '"';
+  }
+}
+
+std::string ItemLine(std::initializer_list<Item> items) {
+  std::string line;
+  bool first = true;
+  for (const Item& item : items) {
+    if (!first) line += ',';
+    first = false;
+    item.AppendTo(line);
+  }
+  line += "\r\n";
+  return line;
+}
+
+ItemWriter::ItemWriter(const std::string& path, Mode mode) : path_(path) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::kAppend ? O_APPEND : O_TRUNC);
+  fd_ = open(path.c_str(), flags, 0666);
+  if (fd_ < 0) RaiseFileError(errno, path);
+}
+
+ItemWriter::ItemWriter(int fd, std::string path) : path_(std::move(path)), fd_(fd) {}
+
+ItemWriter::~ItemWriter() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ItemWriter::WriteItems(std::initializer_list<Item> items) { WriteLine(ItemLine(items)); }
+
+void ItemWriter::WriteLine(std::string_view bytes) {
+  if (fd_ < 0) Raise(kBadFileNumber);
+  while (!bytes.empty()) {
+    ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseFileError(errno, path_);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void ItemWriter::Sync() {
+  if (fd_ >= 0 && fsync(fd_) != 0) RaiseFileError(errno, path_);
+}
+
+void ItemWriter::Close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 && errno != EINTR) RaiseFileError(errno, path_);
+}
+
+}  // namespace bazaro

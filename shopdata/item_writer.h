@@ -1,0 +1,70 @@
+// ItemWriter: writes lines of items in the shop's file format. Items are
+// separated by a single comma; a text item stands between double quotes,
+// unchanged; a number stands bare; every line ends with CR LF. Each line is
+// one write call, so an appended line is never interleaved with another.
+#ifndef BAZARO_SHOPDATA_ITEM_WRITER_H_
+#define BAZARO_SHOPDATA_ITEM_WRITER_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "shopdata/item_reader.h"
+
+namespace bazaro {
+
+// One item to write: a text (quoted) or a number (bare).
+class Item {
+ public:
+  Item(std::string_view text) : text_(text) {}
+  Item(const char* text) : text_(text) {}
+  Item(const std::string& text) : text_(text) {}
+  Item(int number) : is_number_(true), number_(number) {}
+  Item(long number) : is_number_(true), number_(static_cast<double>(number)) {}
+  Item(long long number) : is_number_(true), number_(static_cast<double>(number)) {}
+  Item(double number) : is_number_(true), number_(number) {}
+  // An item written back in the form it was read in.
+  Item(const ItemValue& value)
+      : text_(value.text), is_number_(value.is_number), number_(value.number) {}
+
+  void AppendTo(std::string& line) const;
+
+ private:
+  std::string_view text_;
+  bool is_number_ = false;
+  double number_ = 0;
+};
+
+// The bytes of one line holding these items, CR LF included.
+std::string ItemLine(std::initializer_list<Item> items);
+
+class ItemWriter {
+ public:
+  enum class Mode {
+    kWrite,   // an existing file is emptied, a missing one created
+    kAppend,  // lines go after the existing ones, a missing file is created
+  };
+  ItemWriter(const std::string& path, Mode mode);
+  // Adopts a descriptor that is already open for writing (a temporary file).
+  ItemWriter(int fd, std::string path);
+  ~ItemWriter();
+  ItemWriter(const ItemWriter&) = delete;
+  ItemWriter& operator=(const ItemWriter&) = delete;
+
+  // Writes the items as one line. A failed write raises its file error
+  // (the disk-full error when there is no room).
+  void WriteItems(std::initializer_list<Item> items);
+  void WriteLine(std::string_view bytes);
+  // Flushes the file to the disk before it replaces another.
+  void Sync();
+  // Closes the file; a failure the close reports raises its error.
+  void Close();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace bazaro
+
+#endif  // BAZARO_SHOPDATA_ITEM_WRITER_H_
