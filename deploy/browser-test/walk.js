@@ -125,7 +125,7 @@ async function main() {
 }
 
 async function customerRoad(browser) {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 800 } });
+  const context = await browser.newContext({ viewport: { width: 1000, height: 240 } });
   const page = await context.newPage();
   const hammer = 'CLAW HAMMER, 16 OZ, WOOD HANDLE';
   const bulb = 'LED BULB A19, 60 W EQUAL, 4 PACK';
@@ -155,7 +155,7 @@ async function customerRoad(browser) {
     await submit(page, 'Click to Add');
     await seeText(page, 'Shopping Cart Addition');
     const cells = await rowCells(page, hammer);
-    check(cells[4] === '3' && cells[5] === money(priceOf(hammerItem)) && cells[6] === money(3 * priceOf(hammerItem)),
+    check(cells[3] === '3' && cells[4] === money(priceOf(hammerItem)) && cells[5] === money(3 * priceOf(hammerItem)),
       `the row 3 x ${money(priceOf(hammerItem))}, got ${cells.join(' | ')}`);
     await shot(page, '03-added');
   });
@@ -174,8 +174,8 @@ async function customerRoad(browser) {
   await step('VIEW CART: both items with the total', page, async () => {
     await follow(page, 'VIEW CART');
     await seeText(page, 'Your Shopping Cart Contents');
-    check((await rowCells(page, hammer))[4] === '3', 'hammer quantity 3');
-    check((await rowCells(page, bulb))[4] === '2', 'bulb quantity 2');
+    check((await rowCells(page, hammer))[3] === '3', 'hammer quantity 3');
+    check((await rowCells(page, bulb))[3] === '2', 'bulb quantity 2');
     const total = 3 * priceOf(hammerItem) + 2 * priceOf(bulbItem);
     check((await rowCells(page, 'Total')).includes(money(total)), `total ${money(total)}`);
   });
@@ -187,14 +187,14 @@ async function customerRoad(browser) {
     await page.fill('input[name=field2]', '-1');
     await submit(page, 'Click to Change');
     await seeText(page, 'Shopping Cart Addition');
-    check((await rowCells(page, hammer))[4] === '-1', 'the change line with -1');
+    check((await rowCells(page, hammer))[3] === '-1', 'the change line with -1');
   });
 
   await step('VIEW CART again: the change merged into one line', page, async () => {
     await follow(page, 'VIEW CART');
     await seeText(page, 'Your Shopping Cart Contents');
     check(await page.locator('tr', { hasText: hammer }).count() === 1, 'one hammer row');
-    check((await rowCells(page, hammer))[4] === '2', 'hammer quantity 2');
+    check((await rowCells(page, hammer))[3] === '2', 'hammer quantity 2');
     const total = 2 * priceOf(hammerItem) + 2 * priceOf(bulbItem);
     check((await rowCells(page, 'Total')).includes(money(total)), `total ${money(total)}`);
     await shot(page, '04-cart');
@@ -272,7 +272,7 @@ async function staffRoad(browser) {
   });
   await wrong.close();
 
-  const context = await browser.newContext({ httpCredentials: staff, viewport: { width: 1100, height: 800 } });
+  const context = await browser.newContext({ httpCredentials: staff, viewport: { width: 1000, height: 240 } });
   const page = await context.newPage();
   await step('staff page and ordpick: the new order listed', page, async () => {
     const res = await page.goto(base + '/staff.htm');
