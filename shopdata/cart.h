@@ -15,8 +15,9 @@
 
 namespace bazaro {
 
-// One line of a cart, both items as they were read: `text` is what the
-// pages show, `is_number` tells whether it stood bare (written back bare).
+// One line of a cart, both items read untyped: `text` is the item as it
+// stood, without quotes (what a text read gives too, and what the pages
+// show); `is_number` tells whether it stood bare, so it is written back bare.
 struct CartLine {
   ItemValue item;
   ItemValue quantity;
