@@ -108,7 +108,7 @@ std::string ShownCardNumber(std::string_view stored, const std::string& key_path
   std::string_view encoded = stored.substr(prefix.size());
   StartSodium();
 
-  std::vector<unsigned char> sealed(encoded.size());
+  std::vector<unsigned char> sealed(encoded.size() + 1);  // never empty: no null buffer
   size_t sealed_size = 0;
   if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &sealed_size,
                         nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
