@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "programs/shared/cart_table.h"
 #include "runtime/frame.h"
@@ -14,6 +16,7 @@
 #include "shopdata/card_attempts.h"
 #include "shopdata/cart.h"
 #include "shopdata/catalog.h"
+#include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
 #include "shopdata/numbers.h"
 #include "shopdata/shop_config.h"
@@ -25,25 +28,25 @@ void DeleteCart(const std::string& cart) {
   if (unlink(cart.c_str()) != 0) RaiseFileError(errno, cart);
 }
 
-// The cart table: the closing "</tr>" of the head and of each row is the
-// one that opens the next pass of the cart loop.
-void SendFinalCart(const ShopConfig& config, const std::string& cart) {
+// The cart table. The closing "</tr>" of the head and of each row is the
+// one that opens the next pass over the cart lines.
+void SendFinalCart(const ShopConfig& config, const CartContents& contents) {
   SendLine(std::string_view("<center><h3>Final Shopping Cart Contents</h3></center>"));
   SendCartHead(config, CartHead::kBase);
-  ItemReader reader(cart);
+  std::vector<double> item_numbers;
+  for (const CartLine& line : contents.lines) item_numbers.push_back(LeadingNumber(line.item.text));
+  CatalogRecords records(config, item_numbers);  // one pass over the catalog
   Currency total;
   CatalogRecord record;
-  while (!reader.AtEnd()) {
-    ItemValue item = reader.ReadValue();
-    std::string quantity = reader.ReadItem();
-    ReadCatalogRecord(config, item.text, record);
+  for (const CartLine& line : contents.lines) {
+    records.Fetch(LeadingNumber(line.item.text), record);
     double unit_price = LeadingNumber(record[3]);
-    double net = LeadingNumber(quantity) * unit_price;
+    double net = LeadingNumber(line.quantity.text) * unit_price;
     total.Add(net);
-    SendCartRow(UserText(item.text), record, UserText(quantity), unit_price, net);
+    SendCartRow(UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
   }
+  if (contents.ends_mid_line) Raise(kInputPastEnd);  // an item without its quantity
   SendCartTotal(total);
-  reader.Close();
 }
 
 void SendNotes(const ShopConfig& config) {
@@ -120,7 +123,7 @@ void ShowOrderForm() {
   ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
   std::string stem = CallerStem();
   std::string cart = CartFileName();
-  bool has_cart;
+  std::optional<CartContents> contents;
   {
     // Tidying the cart, the card-attempt rule and reading the cart happen
     // under the caller's cart lock: no addition or order runs in between.
@@ -130,9 +133,10 @@ void ShowOrderForm() {
       DeleteCardAttemptFile(stem);
       DeleteCart(cart);
     }
-    has_cart = FileExists(cart);
-    if (has_cart) SendFinalCart(config, cart);
+    if (FileExists(cart)) contents = ReadCartLines(cart);
   }
+  bool has_cart = contents.has_value();
+  if (has_cart) SendFinalCart(config, *contents);
   if (has_cart) {
     SendNotes(config);
     SendOrderEntryForm(config);

@@ -16,7 +16,9 @@
 #include "shopdata/card_attempts.h"
 #include "shopdata/card_check.h"
 #include "shopdata/card_secret.h"
+#include "shopdata/cart.h"
 #include "shopdata/catalog.h"
+#include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
 #include "shopdata/numbers.h"
 #include "shopdata/order_file.h"
@@ -71,19 +73,21 @@ OrderHeader FormValues() {
 // Every line of the cart as it stands (not consolidated): a later line of an
 // item, or a negative one, is an item block of its own.
 std::vector<OrderItem> CollectItems(const ShopConfig& config, const std::string& cart, Currency& total) {
+  CartContents contents = ReadCartLines(cart);
+  std::vector<double> item_numbers;
+  for (const CartLine& line : contents.lines) item_numbers.push_back(LeadingNumber(line.item.text));
+  CatalogRecords records(config, item_numbers);  // one pass over the catalog
   std::vector<OrderItem> items;
-  ItemReader reader(cart);
+  items.reserve(contents.lines.size());
   CatalogRecord record;
-  while (!reader.AtEnd()) {
-    ItemValue item = reader.ReadValue();
-    std::string quantity = reader.ReadItem();
-    ReadCatalogRecord(config, item.text, record);
+  for (const CartLine& line : contents.lines) {
+    records.Fetch(LeadingNumber(line.item.text), record);
     double unit_price = LeadingNumber(record[3]);
-    double net = LeadingNumber(quantity) * unit_price;
+    double net = LeadingNumber(line.quantity.text) * unit_price;
     total.Add(net);
-    items.push_back(MakeOrderItem(item, quantity, record, unit_price, net));
+    items.push_back(MakeOrderItem(line.item, line.quantity.text, record, unit_price, net));
   }
-  reader.Close();
+  if (contents.ends_mid_line) Raise(kInputPastEnd);  // an item without its quantity
   return items;
 }
 

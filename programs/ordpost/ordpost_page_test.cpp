@@ -263,14 +263,17 @@ TEST(Ordpost, AnEmptyCartStoresAnOrderWithoutItems) {
             kHeaderAfterDate + "\"===============================\"\r\n\"Order Total\",\"0.00\"\r\n");
 }
 
-TEST(Ordpost, AnItemPastTheCatalogStoresNothing) {
-  ShopDir shop;
-  WriteShop(shop);
-  shop.Write("681020.txt", Lines({"\"1\",\"1\"", "\"9\",\"1\""}));
-  std::string page = Post(shop, "ordpost", Body(Customer())).out;
-  EXPECT_EQ(page, ErrorPage("/ordpost.exe", "Read past the end of the file. Error Number =  62", ""));
-  EXPECT_TRUE(shop.Exists("681020.txt"));
-  EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.lck", "681020.txt", "bazaro.ini", "catalog.txt"}));
+TEST(Ordpost, ACartThatCannotBeReadStoresNothing) {
+  // An item past the end of the catalog; an item without its quantity.
+  for (std::string cart : {Lines({"\"1\",\"1\"", "\"9\",\"1\""}), Lines({"\"1\",\"1\"", "\"2\""})}) {
+    ShopDir shop;
+    WriteShop(shop);
+    shop.Write("681020.txt", cart);
+    std::string page = Post(shop, "ordpost", Body(Customer())).out;
+    EXPECT_EQ(page, ErrorPage("/ordpost.exe", "Read past the end of the file. Error Number =  62", ""));
+    EXPECT_EQ(shop.Read("681020.txt"), cart);
+    EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.lck", "681020.txt", "bazaro.ini", "catalog.txt"}));
+  }
 }
 
 }  // namespace
