@@ -1,13 +1,16 @@
 // ordsheet: one stored order as a page for printing. The customer's entries
 // come back as a filled-in copy of the order form; the items are priced
 // again from today's catalog.
+#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/card_secret.h"
 #include "shopdata/catalog.h"
+#include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
 #include "shopdata/numbers.h"
 #include "shopdata/order_file.h"
@@ -107,13 +110,19 @@ void ShowOrderSheet() {
   SendLine(std::string_view("<td><font size=\"-1\"><center><b>Net</b></center></font></td>"));
   SendLine(std::string_view("</tr>"));
 
+  // The sheet rounds the item number (3.5 fetches line 4); the records of
+  // all items are read in one pass over the catalog.
+  std::vector<double> lines;
+  for (const ItemValue& ahead : PeekOrderItems(*file)) {
+    double number = std::nearbyint(LeadingNumber(ahead.text));
+    if (number >= -32768 && number <= 32767) lines.push_back(number);
+  }
+  CatalogRecords records(config, lines);
   ItemValue item;
   std::string quantity;
   CatalogRecord record;
   while (ReadOrderItem(order, item, quantity)) {
-    // The sheet rounds the item number (3.5 fetches line 4).
-    int16_t line = ToInt16(LeadingNumber(item.text));
-    ReadCatalogRecordAtLine(config, line, record);
+    records.Fetch(ToInt16(LeadingNumber(item.text)), record);
     double unit_price = LeadingNumber(record[3]);
     double net = LeadingNumber(quantity) * unit_price;
     total.Add(net);

@@ -233,6 +233,21 @@ TEST(Ordsheet, MissingAndUnsafeNamesAreNotFound) {
   }
 }
 
+TEST(Ordsheet, AShortOrderFileFailsWhereItEnds) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  std::string bytes = shop.Read("681020-1.ord");
+  shop.Write("681020-1.ord", bytes.substr(0, bytes.find("\"Each\"", bytes.find("3.5"))));
+  CgiRequest request{"ordsheet", kStaff, "field1=681020-1.ord", {}, /*stdout_is_pipe=*/true};
+  request.env["REQUEST_METHOD"] = "POST";
+  EXPECT_EQ(RunCgi(shop, request).out,
+            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() +
+                Row("2", "CD-200", "GADGET, LARGE", "3", "1,234.50", "3,703.50") +
+                ErrorPage("/ordsheet.exe", "Read past the end of the file. Error Number =  62", "admin@shop.example",
+                          "#C0FFC0"));
+}
+
 TEST(Ordsheet, RefusesACallerWhoHasNotSignedIn) {
   ShopDir shop;
   WriteShop(shop);
