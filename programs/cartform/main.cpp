@@ -135,9 +135,8 @@ void ShowOrderForm() {
     }
     if (FileExists(cart)) contents = ReadCartLines(cart);
   }
-  bool has_cart = contents.has_value();
-  if (has_cart) SendFinalCart(config, *contents);
-  if (has_cart) {
+  if (contents) {
+    SendFinalCart(config, *contents);
     SendNotes(config);
     SendOrderEntryForm(config);
   } else {
