@@ -82,11 +82,51 @@ void ReplaceFile(const std::string& name, std::string_view bytes) {
   guard.Kept();
 }
 
+// The whole content of a file.
+std::string ReadWholeFile(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseFileError(errno, name);
+  std::string bytes;
+  char block[16384];
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n > 0) {
+      bytes.append(block, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int saved = errno;
+      close(fd);
+      RaiseFileError(saved, name);
+    }
+  }
+  close(fd);
+  return bytes;
+}
+
+// Writes a file's own bytes over it again. Every byte stays what it was at
+// every moment, so no crash can harm the file and nothing needs flushing.
+void OverwriteInPlace(const std::string& name, std::string_view bytes) {
+  int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) RaiseFileError(errno, name);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int saved = n < 0 ? errno : ENOSPC;
+      close(fd);
+      RaiseFileError(saved, name);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 && errno != EINTR) RaiseFileError(errno, name);
+}
+
 }  // namespace
 
-CartContents ReadCartLines(const std::string& cart_file_name) {
+CartContents ReadCartLines(ItemReader& reader) {
   CartContents contents;
-  ItemReader reader(cart_file_name);
   while (!reader.AtEnd()) {
     CartLine line;
     line.item = reader.ReadValue();
@@ -99,6 +139,11 @@ CartContents ReadCartLines(const std::string& cart_file_name) {
   }
   reader.Close();
   return contents;
+}
+
+CartContents ReadCartLines(const std::string& cart_file_name) {
+  ItemReader reader(cart_file_name);
+  return ReadCartLines(reader);
 }
 
 int MergeCartLines(const std::vector<CartLine>& lines, std::vector<CartLine>& merged) {
@@ -181,13 +226,19 @@ std::string CartStemOf(const std::string& cart_file_name) {
 
 void ConsolidateCartLocked(const std::string& cart_file_name) {
   if (!FileExists(cart_file_name)) return;  // nothing is created
-  CartContents contents = ReadCartLines(cart_file_name);
+  std::string old_bytes = ReadWholeFile(cart_file_name);
+  ItemReader reader(std::string_view(old_bytes), cart_file_name);
+  CartContents contents = ReadCartLines(reader);
   if (contents.ends_mid_line) Raise(kInputPastEnd);
   std::vector<CartLine> merged;
   if (int error = MergeCartLines(contents.lines, merged)) Raise(static_cast<ErrorNumber>(error));
   std::string bytes;
   for (const CartLine& line : merged) bytes += ItemLine({line.item, line.quantity});
-  ReplaceFile(cart_file_name, bytes);
+  if (bytes == old_bytes) {
+    OverwriteInPlace(cart_file_name, bytes);
+  } else {
+    ReplaceFile(cart_file_name, bytes);
+  }
 }
 
 void ConsolidateCart(const std::string& cart_file_name) {

@@ -15,8 +15,9 @@
 
 namespace bazaro {
 
-// One line of a cart, both items as they were read: `text` is what the
-// pages show, `is_number` tells whether it stood bare (written back bare).
+// One line of a cart, both items read untyped: `text` is the item as it
+// stood, without quotes (what a text read gives too, and what the pages
+// show); `is_number` tells whether it stood bare, so it is written back bare.
 struct CartLine {
   ItemValue item;
   ItemValue quantity;
@@ -32,6 +33,8 @@ struct CartContents {
 // Reads every line of a cart file, items taken two at a time until the end.
 // A missing file raises the file-not-found error.
 CartContents ReadCartLines(const std::string& cart_file_name);
+// The same from a reader already open on the cart's text.
+CartContents ReadCartLines(ItemReader& reader);
 
 // The merge of ConsolidateCart, without touching any file. In order of
 // first appearance, each line takes the item's number rounded to a 16-bit
@@ -50,10 +53,12 @@ std::string CartStemOf(const std::string& cart_file_name);
 
 // Merges the cart's lines (MergeCartLines) and rewrites the file, also when
 // nothing changes; a cart whose lines all drop out remains as an empty
-// file. A missing cart is left missing. The new cart is written to a
+// file. A missing cart is left missing. A changed cart is written to a
 // temporary file beside it, "<cart>.XXXXXX.tmp" (made unique by mkstemps),
-// and renamed over it, so a crash leaves the old cart or the new one; the
-// temporary file is removed on any failure. A cart that cannot be merged
+// flushed to the disk and renamed over it, so a crash leaves the old cart or
+// the new one; the temporary file is removed on any failure. A cart that is
+// already consolidated gets its own bytes written over it in place, which no
+// crash can harm and which costs no flush. A cart that cannot be merged
 // raises the merge's error and stays as it was.
 //
 // Takes the cart's CartLock for the whole read-merge-write. A process that

@@ -117,6 +117,25 @@ TEST(ConsolidateCart, HasNoFixedSize) {
   EXPECT_EQ(dir.ReadCart(), after);
 }
 
+TEST(ConsolidateCart, AChangedCartIsReplacedAnUnchangedOneWrittenInPlace) {
+  CartDir dir;
+  auto inode = [&] {
+    struct stat st;
+    stat(dir.cart().c_str(), &st);
+    return st.st_ino;
+  };
+  dir.WriteCart("\"7\",\"2\"\r\n\"7\",\"3\"\r\n");
+  ino_t before = inode();
+  ConsolidateCart(dir.cart());
+  EXPECT_EQ(dir.ReadCart(), "\"7\",5\r\n");
+  ino_t replaced = inode();
+  EXPECT_NE(replaced, before);
+  ConsolidateCart(dir.cart());
+  EXPECT_EQ(dir.ReadCart(), "\"7\",5\r\n");
+  EXPECT_EQ(inode(), replaced);
+  EXPECT_TRUE(dir.Others().empty());
+}
+
 TEST(ConsolidateCart, MissingCartStaysMissing) {
   CartDir dir;
   ConsolidateCart(dir.cart());
