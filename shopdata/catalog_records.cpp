@@ -4,6 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "runtime/shop_error.h"
+#include "shopdata/numbers.h"
+
 namespace bazaro {
 
 namespace {
@@ -71,6 +74,22 @@ void CatalogRecords::Fetch(double item_number, CatalogRecord& record) {
     return;
   }
   ReadCatalogRecordAtLine(config_, item_number, record);
+}
+
+void PriceCartLines(const ShopConfig& config, const CartContents& contents, const PricedLine& priced) {
+  std::vector<double> item_numbers;
+  item_numbers.reserve(contents.lines.size());
+  for (const CartLine& line : contents.lines) item_numbers.push_back(LeadingNumber(line.item.text));
+  CatalogRecords records(config, item_numbers);
+  CatalogRecord record;
+  for (size_t i = 0; i < contents.lines.size(); ++i) {
+    const CartLine& line = contents.lines[i];
+    records.Fetch(item_numbers[i], record);
+    double unit_price = LeadingNumber(record[3]);
+    double net = LeadingNumber(line.quantity.text) * unit_price;
+    priced(line, record, unit_price, net);
+  }
+  if (contents.ends_mid_line) Raise(kInputPastEnd);  // an item without its quantity
 }
 
 }  // namespace bazaro

@@ -3,8 +3,10 @@
 #ifndef BAZARO_SHOPDATA_CATALOG_RECORDS_H_
 #define BAZARO_SHOPDATA_CATALOG_RECORDS_H_
 
+#include <functional>
 #include <vector>
 
+#include "shopdata/cart.h"
 #include "shopdata/catalog.h"
 #include "shopdata/shop_config.h"
 
@@ -35,6 +37,15 @@ class CatalogRecords {
   std::vector<Found> found_;  // by skip, ascending, one per line
   bool read_ = false;
 };
+
+// Prices every line of the cart from the catalog, all records fetched in one
+// pass, and hands each line to `priced` with its record, unit price
+// (LeadingNumber of field 3) and net (LeadingNumber of the quantity times the
+// unit price), in the cart's order. A cart that ends after an item with no
+// quantity fails there, after its whole lines, with the input-past-end error.
+using PricedLine = std::function<void(const CartLine& line, const CatalogRecord& record, double unit_price,
+                                      double net)>;
+void PriceCartLines(const ShopConfig& config, const CartContents& contents, const PricedLine& priced);
 
 }  // namespace bazaro
 

@@ -58,18 +58,11 @@ void ShowCart() {
     CartContents contents = ReadCartLines(cart);
     lock.reset();
     SendCartHead(config, CartHead::kEach);
-    std::vector<double> item_numbers;
-    for (const CartLine& line : contents.lines) item_numbers.push_back(LeadingNumber(line.item.text));
-    CatalogRecords records(config, item_numbers);
-    CatalogRecord record;
-    for (const CartLine& line : contents.lines) {
-      records.Fetch(LeadingNumber(line.item.text), record);
-      double unit_price = LeadingNumber(record[3]);
-      double net = LeadingNumber(line.quantity.text) * unit_price;
+    PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
+                                         double net) {
       total.Add(net);
       SendCartRow(UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
-    }
-    if (contents.ends_mid_line) Raise(kInputPastEnd);  // an item without its quantity
+    });
     SendCartTotal(total);
     SendCommandBar();
   }

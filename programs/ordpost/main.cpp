@@ -74,20 +74,13 @@ OrderHeader FormValues() {
 // item, or a negative one, is an item block of its own.
 std::vector<OrderItem> CollectItems(const ShopConfig& config, const std::string& cart, Currency& total) {
   CartContents contents = ReadCartLines(cart);
-  std::vector<double> item_numbers;
-  for (const CartLine& line : contents.lines) item_numbers.push_back(LeadingNumber(line.item.text));
-  CatalogRecords records(config, item_numbers);  // one pass over the catalog
   std::vector<OrderItem> items;
   items.reserve(contents.lines.size());
-  CatalogRecord record;
-  for (const CartLine& line : contents.lines) {
-    records.Fetch(LeadingNumber(line.item.text), record);
-    double unit_price = LeadingNumber(record[3]);
-    double net = LeadingNumber(line.quantity.text) * unit_price;
+  PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
+                                       double net) {
     total.Add(net);
     items.push_back(MakeOrderItem(line.item, line.quantity.text, record, unit_price, net));
-  }
-  if (contents.ends_mid_line) Raise(kInputPastEnd);  // an item without its quantity
+  });
   return items;
 }
 
