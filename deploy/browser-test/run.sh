@@ -29,11 +29,15 @@ if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" \
   rm -rf "$modules"
   mkdir -p "$modules"
   cp "$here/package.json" "$here/package-lock.json" "$modules/"
-  (cd "$modules" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+  (cd "$modules" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm_config_cache="$out/npm-cache" \
+     npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/bazaro-walk.XXXXXX")
-chmod 0755 "$work"   # the server user must reach the shop inside
+# As root the server runs as its own user, which must reach the shop: /tmp
+# lets everybody through, a private TMPDIR or the build folder may not.
+if [ "$(id -u)" -eq 0 ]; then scratch=/tmp; else scratch=${TMPDIR:-/tmp}; fi
+work=$(mktemp -d "$scratch/bazaro-walk.XXXXXX")
+chmod 0755 "$work"
 server=""
 cleanup() {
   if [ -n "$server" ]; then
