@@ -8,6 +8,7 @@
 
 #include "runtime/shop_error.h"
 #include "shopdata/numbers.h"
+#include "shopdata/record_skip.h"
 
 namespace bazaro {
 
@@ -144,6 +145,29 @@ std::string_view ItemReader::ReadLineView() {
   std::string_view line(buffer_.data() + pos_, length);
   pos_ += consumed;
   return line;
+}
+
+size_t ItemReader::SkipLines(size_t count) {
+  size_t skipped = 0;
+  while (skipped < count && !AtEnd()) {
+    PassResult passed = PassLines(buffer_.data() + pos_, end_ - pos_, count - skipped);
+    pos_ += passed.bytes;
+    skipped += passed.count;
+    if (skipped == count || pos_ == end_) continue;
+    // What is left has no line end yet: read on, or it is the last line.
+    if (!More()) {
+      pos_ = end_;
+      ++skipped;
+    }
+  }
+  return skipped;
+}
+
+size_t ItemReader::SkipRecordsWithout(std::string_view text, int field_count) {
+  if (end_ - pos_ < kBlock / 2) More();
+  PassResult passed = PassRecordsWithout(buffer_.data() + pos_, end_ - pos_, text, field_count);
+  pos_ += passed.bytes;
+  return passed.count;
 }
 
 std::string ItemReader::ReadItem() { return std::string(ReadItemView()); }
