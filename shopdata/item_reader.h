@@ -7,9 +7,9 @@
 #define BAZARO_SHOPDATA_ITEM_READER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace bazaro {
 
@@ -66,7 +66,8 @@ class ItemReader {
 
   std::string path_;
   int fd_ = -1;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   size_t pos_ = 0;  // next byte to read
   size_t end_ = 0;  // end of the buffered bytes
   bool eof_ = false;

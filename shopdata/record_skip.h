@@ -29,6 +29,16 @@ PassResult PassLines(const char* data, size_t size, size_t want);
 // closing one). An empty `text` occurs everywhere.
 PassResult PassRecordsWithout(const char* data, size_t size, std::string_view text, int field_count);
 
+// The two builds behind the functions above, which pick the wide one where
+// the processor has AVX2. The wide one exists only in x86-64 builds.
+namespace record_skip {
+PassResult PortablePassLines(const char* data, size_t size, size_t want);
+PassResult PortablePassRecords(const char* data, size_t size, std::string_view text, int field_count);
+PassResult WidePassLines(const char* data, size_t size, size_t want);
+PassResult WidePassRecords(const char* data, size_t size, std::string_view text, int field_count);
+bool HaveWide();
+}  // namespace record_skip
+
 }  // namespace bazaro
 
 #endif  // BAZARO_SHOPDATA_RECORD_SKIP_H_

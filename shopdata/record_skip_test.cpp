@@ -130,6 +130,33 @@ TEST(RecordSkip, LargeFilesAcrossReadBlocks) {
   }
 }
 
+// The portable build must answer as the wide one does (which the scans
+// above use wherever the processor has it).
+TEST(RecordSkip, PortableAndWideBuildsAgree) {
+  if (!record_skip::HaveWide()) GTEST_SKIP() << "no wide build on this processor";
+  std::mt19937 random(99);
+  for (int round = 0; round < 2000; ++round) {
+    int fields = 1 + static_cast<int>(random() % 6);
+    std::string bytes;
+    int lines = static_cast<int>(random() % 30);
+    for (int i = 0; i < lines; ++i) bytes += Line(random, fields, round % 2 == 1);
+    static const char* const kTexts[] = {"AB", "B", "WIDGET", "B,", "\"", "ZZ"};
+    std::string text = kTexts[random() % std::size(kTexts)];
+    size_t start = bytes.empty() ? 0 : random() % bytes.size();
+    const char* data = bytes.data() + start;
+    size_t size = bytes.size() - start;
+    PassResult portable = record_skip::PortablePassRecords(data, size, text, fields);
+    PassResult wide = record_skip::WidePassRecords(data, size, text, fields);
+    EXPECT_EQ(portable.count, wide.count) << round;
+    EXPECT_EQ(portable.bytes, wide.bytes) << round;
+    size_t want = random() % 40;
+    portable = record_skip::PortablePassLines(data, size, want);
+    wide = record_skip::WidePassLines(data, size, want);
+    EXPECT_EQ(portable.count, wide.count) << round;
+    EXPECT_EQ(portable.bytes, wide.bytes) << round;
+  }
+}
+
 TEST(RecordSkip, PassesPlainRecordsUpToTheText) {
   std::string bytes = "\"A1\",\"ONE, TWO\",1.00\r\nA2,TWO,2\r\n\"A3\",\"NEEDLE\",3\r\nA4,X,4\r\n";
   PassResult passed = PassRecordsWithout(bytes.data(), bytes.size(), "NEEDLE", 3);
