@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -29,7 +30,11 @@ ItemReader::ItemReader(const std::string& path) : path_(path) {
 }
 
 ItemReader::ItemReader(std::string_view text, std::string name)
-    : path_(std::move(name)), buffer_(text.begin(), text.end()), end_(text.size()), eof_(true) {}
+    : path_(std::move(name)), end_(text.size()), eof_(true) {
+  capacity_ = std::max<size_t>(text.size(), 1);
+  buffer_.reset(new char[capacity_]);
+  std::memcpy(buffer_.get(), text.data(), text.size());
+}
 
 ItemReader::~ItemReader() { Close(); }
 
