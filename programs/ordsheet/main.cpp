@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/shared/cart_table.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/card_secret.h"
@@ -126,15 +127,7 @@ void ShowOrderSheet() {
     double unit_price = LeadingNumber(record[3]);
     double net = LeadingNumber(quantity) * unit_price;
     total.Add(net);
-    SendLine(std::string_view("<tr width=100%>"));
-    SendLine("<td><font size=\"-1\" color=\"red\"><center><b>" + UserText(item.text) +
-             "</b></center></font></td>");
-    SendLine("<td><font size=\"-1\"><center><b>" + record[1] + "</b></center></font></td>");
-    SendLine("<td><font size=\"-1\"><center><b>" + record[2] + "</b></center></font></td>");
-    SendLine("<td><font size=\"-1\"><center><b>" + UserText(quantity) + "</b></center></font></td>");
-    SendLine("<td><font size=\"-1\"><center><b>$" + AmountFormat(unit_price) + "</b></center></font></td>");
-    SendLine("<td><font size=\"-1\"><center><b>$" + AmountFormat(net) + "</b></center></font></td>");
-    SendLine(std::string_view("</tr>"));
+    SendCartRow(UserText(item.text), record, UserText(quantity), unit_price, net);
   }
   SendLine(std::string_view("<tr>"));
   SendLine(std::string_view(
