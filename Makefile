@@ -1,6 +1,7 @@
 # The shop's commands. `make test` and `make demo` set up everything they need.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ASAN_BUILD ?= build-asan
 
 .PHONY: all build deps test demo shop serve clean
 
@@ -17,6 +18,7 @@ test:
 	@scripts/install-deps test
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) scripts/test-sanitized $(ASAN_BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -43,6 +43,10 @@ struct CgiRequest {
   bool stdout_is_pipe = false;              // else a regular file
 };
 
+// The exit status the sanitized build's programs end with after a report
+// (set through ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS).
+inline constexpr int kSanitizerExitCode = 86;
+
 struct CgiResult {
   std::string out;   // every byte the program wrote to standard output
   int exit_code = -1;
