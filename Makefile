@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ASAN_BUILD ?= build-asan
 
-.PHONY: all build deps test demo shop serve clean
+.PHONY: all build deps test fuzz demo shop serve clean
 
 all: build
 
@@ -20,5 +20,11 @@ test:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) scripts/test-sanitized $(ASAN_BUILD)
 
+# Every fuzz target for SECONDS seconds each (clang and libFuzzer, in build-fuzz).
+SECONDS ?= 60
+fuzz:
+	@scripts/install-deps test
+	JOBS=$(JOBS) scripts/fuzz $(SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
