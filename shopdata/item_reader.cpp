@@ -25,6 +25,9 @@ ItemReader::ItemReader(const std::string& path) : path_(path) {
   buffer_.resize(kBlock);
 }
 
+ItemReader::ItemReader(std::string_view text, std::string name)
+    : path_(std::move(name)), buffer_(text.begin(), text.end()), end_(text.size()), eof_(true) {}
+
 ItemReader::~ItemReader() { Close(); }
 
 void ItemReader::Close() {

@@ -25,6 +25,9 @@ class ItemReader {
  public:
   // A file that does not exist raises the file-not-found error.
   explicit ItemReader(const std::string& path);
+  // A reader over text already in memory (one line of a file, say); `name`
+  // stands for it in error messages.
+  ItemReader(std::string_view text, std::string name);
   ~ItemReader();
   ItemReader(const ItemReader&) = delete;
   ItemReader& operator=(const ItemReader&) = delete;

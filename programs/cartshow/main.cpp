@@ -1,0 +1,77 @@
+// cartshow: consolidates the caller's cart and shows all of it with a total
+// and the commands to add, send, kill or edit it.
+#include <optional>
+
+#include "programs/shared/cart_table.h"
+#include "runtime/frame.h"
+#include "runtime/response.h"
+#include "runtime/shop_error.h"
+#include "shopdata/caller.h"
+#include "shopdata/cart.h"
+#include "shopdata/catalog_records.h"
+#include "shopdata/money.h"
+#include "shopdata/numbers.h"
+#include "shopdata/shop_config.h"
+
+namespace bazaro {
+namespace {
+
+void SendCommandBar() {
+  for (const char* line : {
+           "<table width=100%>",
+           "<tr>",
+           "<td><center><b>",
+           "<a href=\"/bazaro.htm\">ADD</a><br>",
+           "<font size=\"-1\">Add to Cart</font>",
+           "</b></center></td>",
+           "<td><center><b>",
+           "<a href=\"cartform.exe\">SEND</a><br>",
+           "<font size=\"-1\">Shipment data entry</font>",
+           "</b></center></td>",
+           "<td><center><b>",
+           "<a href=\"cartdrop.exe\">KILL</a><br>",
+           "<font size=\"-1\">Deletes ENTIRE order</font>",
+           "</b></center></td>",
+           "<td><center><b>",
+           "<a href=\"cartfix.exe\">EDIT</a><br>",
+           "<font size=\"-1\">Change quantity or delete</font>",
+           "</b></center></td></tr></table>",
+       }) {
+    SendLine(std::string_view(line));
+  }
+}
+
+void ShowCart() {
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
+  std::string stem = CallerStem();
+  std::string cart = stem + ".txt";
+  // The cart is consolidated and read as one step, so what is shown is the
+  // consolidated cart and no request empties it in between.
+  std::optional<CartLock> lock(std::in_place, stem);
+  ConsolidateCartLocked(cart);
+  if (!FileExists(cart)) {
+    lock.reset();
+    SendLine(std::string_view("<center><b>Your Cart is Empty</b></center>"));
+  } else {
+    Currency total;
+    SendLine(std::string_view("<center><h3>Your Shopping Cart Contents</h3></center>"));
+    CartContents contents = ReadCartLines(cart);
+    lock.reset();
+    SendCartHead(config, CartHead::kEach);
+    PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
+                                         double net) {
+      total.Add(net);
+      SendCartRow(UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
+    });
+    SendCartTotal(total);
+    SendCommandBar();
+  }
+  SendLine(std::string_view("<hr width=75%>"));
+  SendLine(std::string_view("<center><b>Press BACK key to return to previous page</b></center>"));
+  SendFooter();
+}
+
+}  // namespace
+}  // namespace bazaro
+
+int main() { return bazaro::CgiMain({"CARTSHOW", bazaro::kWhitePage, "", bazaro::ShowCart}); }

@@ -1,0 +1,148 @@
+// ordpost: places an order from the order form. The card number passes the
+// mod-10 check (failures are counted per caller, and the third deletes the
+// cart), a card number needs an expiry date, and then the customer's entries
+// and the cart's items are stored as a new order file, the cart is deleted
+// and the customer gets the order number.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "runtime/frame.h"
+#include "runtime/response.h"
+#include "runtime/shop_error.h"
+#include "shopdata/caller.h"
+#include "shopdata/card_attempts.h"
+#include "shopdata/card_check.h"
+#include "shopdata/card_secret.h"
+#include "shopdata/cart.h"
+#include "shopdata/catalog.h"
+#include "shopdata/catalog_records.h"
+#include "shopdata/money.h"
+#include "shopdata/numbers.h"
+#include "shopdata/order_file.h"
+#include "shopdata/shop_config.h"
+
+namespace bazaro {
+namespace {
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// The number as the bad-number line shows it: all but its last four
+// characters hidden.
+std::string MaskedCardNumber(const std::string& number) {
+  std::string masked = number;
+  if (masked.size() > 4) masked.replace(0, masked.size() - 4, masked.size() - 4, '*');
+  return masked;
+}
+
+void DeleteOrRaise(const std::string& name) {
+  if (unlink(name.c_str()) != 0) RaiseFileError(errno, name);
+}
+
+// The form's values in the order of the order file's header; the card
+// number sealed.
+OrderHeader FormValues() {
+  OrderHeader h;
+  h.posted = OrderDate();
+  h.name = GetFormField("field1").text();
+  h.company = GetFormField("field2").text();
+  h.addr1 = GetFormField("field3").text();
+  h.addr2 = GetFormField("field4").text();
+  h.city = GetFormField("field5").text();
+  h.state = UpperCase(GetFormField("field6").text());
+  h.zip = GetFormField("field7").text();
+  h.country = GetFormField("field16").text();
+  h.phone = GetFormField("field8").text();
+  h.fax = GetFormField("field9").text();
+  h.email = GetFormField("field10").text();
+  h.card = GetFormField("field11").text();
+  h.number = SealCardNumber(GetFormField("field12").text());
+  h.expires = GetFormField("field13").text();
+  h.cod = GetFormField("field14").text();
+  h.comment = GetFormField("field15").text();
+  return h;
+}
+
+// Every line of the cart as it stands (not consolidated): a later line of an
+// item, or a negative one, is an item block of its own.
+std::vector<OrderItem> CollectItems(const ShopConfig& config, const std::string& cart, Currency& total) {
+  CartContents contents = ReadCartLines(cart);
+  std::vector<OrderItem> items;
+  items.reserve(contents.lines.size());
+  PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
+                                       double net) {
+    total.Add(net);
+    items.push_back(MakeOrderItem(line.item, line.quantity.text, record, unit_price, net));
+  });
+  return items;
+}
+
+void SendThankYou(const ShopConfig& config, const std::string& order_number) {
+  SendLine(std::string_view("<center><h3>THANK YOU for your order!</h3></center>"));
+  SendLine(std::string_view(""));
+  SendLine("<center><b><font color=\"red\">Your order number is: " + UserText(order_number) +
+           "</font></b></center><br>");
+  SendLine(std::string_view(
+      "<center><b>Please record this number and use it to check the status of your order.</b></center><br>"));
+  SendLine(std::string_view("<center><b>"));
+  SendLine(std::string_view("Sales Tax and Shipping Charges may apply.<p>"));
+  SendLine("If you have any questions please email us at: <a href=\"mailto:" + config.AdminEmail + "\" > " +
+           config.AdminEmail + "</a>");
+  SendLine(std::string_view("</b></center>"));
+  SendLine(std::string_view("<hr width=75%>"));
+}
+
+void PlaceOrder() {
+  ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames, false);
+  std::string stem = CallerStem();
+  std::string cart = CartFileName();
+  std::string order_number = NextOrderFileName(stem);
+
+  // From the test for the cart to its deletion the cart is the caller's
+  // alone: a form sent twice stores one order, the second finds no cart.
+  CartLock lock(stem);
+  if (FileExists(cart)) {
+    std::string card_number = GetFormField("field12").text();
+    if (!CheckCardNumber(card_number)) {
+      double attempts = RecordCardAttempt(stem);
+      if (attempts >= MaxCardAttempts) {
+        DeleteOrRaise(cart);
+        DeleteCardAttemptFile(stem);
+        SendLine(std::string_view("<center><b>Too many tries! All data deleted!</b></center>"));
+        SendLine("<center><b><font color=\"red\">You are calling from " + Cgi().REMOTE_ADDR +
+                 "</font></b></center>");
+      } else {
+        SendLine("<center><b>" + UserText(MaskedCardNumber(card_number)) +
+                 " is a bad Credit Card Number.</b></center>");
+        SendLine("<center><b>This is attempt #" + SignedText(attempts) + "</b></center>");
+        SendLine(std::string_view("<center><b>Click here to <a href=\"cartform.exe\">Re-Enter</a></b></center>"));
+      }
+    } else if (GetFormField("field13").size() < 4 && card_number.size() > 6) {
+      SendLine(std::string_view("<center><b>Please supply your card's expiration date!</b></center>"));
+      SendLine(std::string_view("<center><b>Press the BACK key of your browser to re-enter.</b></center>"));
+    } else {
+      Currency total;
+      std::vector<OrderItem> items = CollectItems(config, cart, total);
+      std::string stored = WriteOrderFile(stem, order_number, FormValues(), items, total);
+      // The order is stored: whatever happens now, the customer is thanked.
+      // The cart cannot be missing under the lock; an undeletable one stays.
+      unlink(cart.c_str());
+      unlink(CardAttemptFile(stem).c_str());
+      SendThankYou(config, stored);
+    }
+  }
+  SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
+  SendFooter();
+}
+
+}  // namespace
+}  // namespace bazaro
+
+int main() { return bazaro::CgiMain({"ORDPOST", bazaro::kWhitePage, "", bazaro::PlaceOrder}); }

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "shopdata/card_secret.h"
+#include "shopdata/order_file.h"
+#include "testing/cgi_run.h"
+#include "text/toolkit.h"
+
+namespace bazaro::testing {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+void WriteShop(const ShopDir& shop) {
+  // ordpost reads only through the field names: no card types needed.
+  shop.Write("bazaro.ini", Lines({"\"http://shop.example/bazaro.htm?a=1,b=2\"", "admin@shop.example",
+                                  "0-000-000-0000", "catalog.txt", "3", "Stock#", "Description", "Price"}));
+  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\""}));
+}
+
+const std::string kCart = Lines({"\"2\",\"3\"", "\"1\",\" 2 \"", "\"2\",-1"});
+
+std::string Body(const Fields& fields) {
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body += '&';
+    body += name + "=" + UrlEncode(value);
+  }
+  return body;
+}
+
+Fields Customer(const std::string& card_number = "4111 1111 1111 1111", const std::string& expires = "12/99") {
+  return {{"field1", "Jane Roe"},         {"field2", ""},         {"field3", "1 Main St, Apt 2"},
+          {"field4", ""},                 {"field5", "Albany"},   {"field6", "ny"},
+          {"field7", "12207"},            {"field16", ""},        {"field8", "555-0100"},
+          {"field9", ""},                 {"field10", "jane@example.com"}, {"field11", "VISA"},
+          {"field12", card_number},       {"field13", expires},   {"field14", " Contact me before shipping"},
+          {"Field15", "Ring twice\r\nplease"}};
+}
+
+const std::string kHomeLine =
+    "<center><b>Click here for <a href=\"http://shop.example/bazaro.htm?a=1,b=2\">Home Page</a></b></center>";
+
+std::string Page(std::initializer_list<std::string_view> body) {
+  return Header("ORDPOST") + Lines(body) + Lines({kHomeLine}) + Footer();
+}
+
+std::string ThankYou(const std::string& order_number) {
+  return Page({"<center><h3>THANK YOU for your order!</h3></center>", "",
+               "<center><b><font color=\"red\">Your order number is: " + order_number +
+                   "</font></b></center><br>",
+               "<center><b>Please record this number and use it to check the status of your order.</b></center><br>",
+               "<center><b>", "Sales Tax and Shipping Charges may apply.<p>",
+               "If you have any questions please email us at: <a href=\"mailto:admin@shop.example\" > "
+               "admin@shop.example</a>",
+               "</b></center>", "<hr width=75%>"});
+}
+
+std::string BadNumber(const std::string& masked, const std::string& attempt) {
+  return Page({"<center><b>" + masked + " is a bad Credit Card Number.</b></center>",
+               "<center><b>This is attempt # " + attempt + "</b></center>",
+               "<center><b>Click here to <a href=\"cartform.exe\">Re-Enter</a></b></center>"});
+}
+
+const std::string kExpiryMissing = Page({"<center><b>Please supply your card's expiration date!</b></center>",
+                                         "<center><b>Press the BACK key of your browser to re-enter.</b></center>"});
+
+// The stored order with its date and its sealed card number taken out (the
+// date checked for its form, the number opened with the shop's key and
+// compared with `card_number`).
+std::string OrderWithoutDateAndNumber(const ShopDir& shop, const std::string& name, const std::string& card_number) {
+  std::string bytes = shop.Read(name);
+  std::string posted = "\"POSTED\",\"" + OrderDate() + "\"\r\n";
+  EXPECT_EQ(bytes.substr(0, posted.size()), posted);
+  bytes.erase(0, posted.size());
+  std::string label = "\"NUMBER\",\"";
+  size_t at = bytes.find(label);
+  size_t end = bytes.find("\"\r\n", at + label.size());
+  std::string stored = bytes.substr(at + label.size(), end - at - label.size());
+  if (card_number.empty()) {
+    EXPECT_EQ(stored, "");
+  } else {
+    EXPECT_EQ(stored.rfind("enc:", 0), 0u) << stored;
+    EXPECT_EQ(ShownCardNumber(stored, shop.PathOf("bazaro.key")), card_number);
+  }
+  return bytes.substr(0, at + label.size()) + "#" + bytes.substr(end);
+}
+
+const std::string kHeaderAfterDate =
+    "\"NAME\",\"Jane Roe\"\r\n"
+    "\"COMPANY\",\"\"\r\n"
+    "\"ADDR1\",\"1 Main St, Apt 2\"\r\n"
+    "\"ADDR2\",\"\"\r\n"
+    "\"CITY\",\"Albany\"\r\n"
+    "\"STATE\",\"NY\"\r\n"
+    "\"ZIP\",\"12207\"\r\n"
+    "\"COUNTY\",\"\"\r\n"
+    "\"PHONE\",\"555-0100\"\r\n"
+    "\"FAX\",\"\"\r\n"
+    "\"EMAIL\",\"jane@example.com\"\r\n"
+    "\"CARD\",\"VISA\"\r\n"
+    "\"NUMBER\",\"#\"\r\n"
+    "\"EXPIRES\",\"12/99\"\r\n"
+    "\"COD\",\" Contact me before shipping\"\r\n"
+    "\"COMMENT:\"\r\n"
+    "\"Ring twice\r\nplease\"\r\n";
+
+TEST(Ordpost, StoresTheOrderDeletesTheCartAndThanks) {
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Write("681020.txt", kCart);
+  shop.Write("681020.bad", "\"1\"\r\n");  // one failure before: forgotten with the order
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
+  EXPECT_FALSE(shop.Exists("681020.txt"));
+  EXPECT_FALSE(shop.Exists("681020.bad"));
+  // Item 2 on two lines that were never consolidated: two blocks, one total.
+  EXPECT_EQ(OrderWithoutDateAndNumber(shop, "681020-1.ord", "4111 1111 1111 1111"),
+            kHeaderAfterDate +
+                "\"-------------------------------\"\r\n"
+                "\"item#\",\"2\"\r\n"
+                "\"Stock#\",\"CD-200          \"\r\n"
+                "\"Description\",\"GADGET, LARGE                    \"\r\n"
+                "\"Quantity\",\"3\"\r\n"
+                "\"Each\",\"1,234.50\"\r\n"
+                "\"Net\",\"3,703.50\"\r\n"
+                "\"-------------------------------\"\r\n"
+                "\"item#\",\"1\"\r\n"
+                "\"Stock#\",\"AB-100          \"\r\n"
+                "\"Description\",\"WIDGET                           \"\r\n"
+                "\"Quantity\",\"2\"\r\n"
+                "\"Each\",\"2.50\"\r\n"
+                "\"Net\",\"5.00\"\r\n"
+                "\"-------------------------------\"\r\n"
+                "\"item#\",\"2\"\r\n"
+                "\"Stock#\",\"CD-200          \"\r\n"
+                "\"Description\",\"GADGET, LARGE                    \"\r\n"
+                "\"Quantity\",\"-1\"\r\n"
+                "\"Each\",\"1,234.50\"\r\n"
+                "\"Net\",\"-1,234.50\"\r\n"
+                "\"===============================\"\r\n"
+                "\"Order Total\",\"2,474.00\"\r\n");
+  // Nothing but the order and the lock file is left; the clear number is nowhere.
+  EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020-1.ord", "681020.lck", "bazaro.ini", "bazaro.key",
+                                                   "catalog.txt"}));
+  EXPECT_EQ(shop.Read("681020-1.ord").find("4111"), std::string::npos);
+}
+
+TEST(Ordpost, TheSameFormSentTwiceStoresOneOrder) {
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Write("681020.txt", kCart);
+  shop.Write("681020-1.ord", "an earlier order");
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-2.ord"));
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, Page({}));
+  EXPECT_EQ(shop.Read("681020-1.ord"), "an earlier order");
+  EXPECT_FALSE(shop.Exists("681020-3.ord"));
+}
+
+TEST(Ordpost, NoCartWritesOnlyTheHomePageLine) {
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Write("681020.bad", "\"1\"\r\n");
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer("5"))).out, Page({}));
+  EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.bad", "681020.lck", "bazaro.ini", "catalog.txt"}));
+  EXPECT_EQ(shop.Read("681020.bad").size(), 5u);
+}
+
+TEST(Ordpost, ThreeBadNumbersDeleteTheCart) {
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Write("681020.txt", kCart);
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer("4111 1111 1111 1112"))).out,
+            BadNumber("***************1112", "1"));
+  EXPECT_EQ(shop.Read("681020.bad"), "\"1\"\r\n");
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer("99<i>"))).out, BadNumber("*9&lt;i&gt;", "2"));
+  EXPECT_EQ(shop.Read("681020.bad"), "\"1\"\r\n\"1\"\r\n");
+  EXPECT_EQ(shop.Read("681020.txt"), kCart);
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer("5"))).out,
+            Page({"<center><b>Too many tries! All data deleted!</b></center>",
+                  "<center><b><font color=\"red\">You are calling from 192.168.10.20</font></b></center>"}));
+  EXPECT_FALSE(shop.Exists("681020.txt"));
+  EXPECT_FALSE(shop.Exists("681020.bad"));
+  EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.lck", "bazaro.ini", "catalog.txt"}));
+}
+
+TEST(Ordpost, TheCallingFromLineShowsTheWholeAddressEscaped) {
+  ShopDir shop;
+  WriteShop(shop);
+  // 10.0.0.1&x: stem "01&x"
+  shop.Write("01&x.txt", kCart);
+  shop.Write("01&x.bad", "\"1\"\r\n\"1\"\r\n");
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer("12")), {{"REMOTE_ADDR", "10.0.0.1&x"}}).out,
+            Page({"<center><b>Too many tries! All data deleted!</b></center>",
+                  "<center><b><font color=\"red\">You are calling from 10.0.0.1&amp;x</font></b></center>"}));
+}
+
+TEST(Ordpost, CardNumbersAndExpiryDates) {
+  struct Case {
+    std::string number;
+    std::string expires;
+    bool stored;
+  } cases[] = {
+      {"", "", true},                          // no card number: passes, needs no date
+      {"125", "", true},                       // 3 characters: no date needed
+      {"4111-1111-1111-1111", "", false},      // longer than 6: a date is needed
+      {"0000000", "12/", false},
+      {"4111111111111111", "12/99", true},
+      {"4111111111111111", "129", false},
+      {"0000000", "1299", true},
+  };
+  for (const Case& c : cases) {
+    ShopDir shop;
+    WriteShop(shop);
+    shop.Write("681020.txt", kCart);
+    std::string page = Post(shop, "ordpost", Body(Customer(c.number, c.expires))).out;
+    if (c.stored) {
+      EXPECT_EQ(page, ThankYou("681020-1.ord")) << c.number;
+      std::string order = shop.Read("681020-1.ord");
+      EXPECT_NE(order.find("\"EXPIRES\",\"" + c.expires + "\"\r\n"), std::string::npos);
+      OrderWithoutDateAndNumber(shop, "681020-1.ord", c.number);
+      EXPECT_EQ(shop.Exists("bazaro.key"), !c.number.empty()) << c.number;
+    } else {
+      EXPECT_EQ(page, kExpiryMissing) << c.number << " " << c.expires;
+      EXPECT_EQ(shop.Read("681020.txt"), kCart);
+      EXPECT_FALSE(shop.Exists("681020.bad"));
+      EXPECT_FALSE(shop.Exists("681020-1.ord"));
+    }
+  }
+}
+
+TEST(Ordpost, ACardTypeWithoutANumberAndAnAbsentForm) {
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Write("681020.txt", kCart);
+  EXPECT_EQ(Post(shop, "ordpost", "field11=MC").out, ThankYou("681020-1.ord"));
+  std::string order = shop.Read("681020-1.ord");
+  EXPECT_NE(order.find("\"NAME\",\"\"\r\n"), std::string::npos);
+  EXPECT_NE(order.find("\"CARD\",\"MC\"\r\n\"NUMBER\",\"\"\r\n"), std::string::npos);
+}
+
+TEST(Ordpost, OrdersHaveNoItemLimit) {
+  ShopDir shop;
+  WriteShop(shop);
+  std::string cart;
+  for (int i = 0; i < 60; ++i) cart += "\"1\",\"1\"\r\n";
+  shop.Write("681020.txt", cart);
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
+  std::string order = shop.Read("681020-1.ord");
+  size_t blocks = 0;
+  for (size_t at = order.find("\"item#\""); at != std::string::npos; at = order.find("\"item#\"", at + 1)) ++blocks;
+  EXPECT_EQ(blocks, 60u);
+  EXPECT_NE(order.find("\"Order Total\",\"150.00\"\r\n"), std::string::npos);
+}
+
+TEST(Ordpost, AnEmptyCartStoresAnOrderWithoutItems) {
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Write("681020.txt", "");
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
+  EXPECT_EQ(OrderWithoutDateAndNumber(shop, "681020-1.ord", "4111 1111 1111 1111"),
+            kHeaderAfterDate + "\"===============================\"\r\n\"Order Total\",\"0.00\"\r\n");
+}
+
+TEST(Ordpost, ACartThatCannotBeReadStoresNothing) {
+  // An item past the end of the catalog; an item without its quantity.
+  for (std::string cart : {Lines({"\"1\",\"1\"", "\"9\",\"1\""}), Lines({"\"1\",\"1\"", "\"2\""})}) {
+    ShopDir shop;
+    WriteShop(shop);
+    shop.Write("681020.txt", cart);
+    std::string page = Post(shop, "ordpost", Body(Customer())).out;
+    EXPECT_EQ(page, ErrorPage("/ordpost.exe", "Read past the end of the file. Error Number =  62", ""));
+    EXPECT_EQ(shop.Read("681020.txt"), cart);
+    EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.lck", "681020.txt", "bazaro.ini", "catalog.txt"}));
+  }
+}
+
+}  // namespace
+}  // namespace bazaro::testing

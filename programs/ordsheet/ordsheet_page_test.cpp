@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "shopdata/card_secret.h"
+#include "shopdata/order_file.h"
+#include "testing/cgi_run.h"
+
+namespace bazaro::testing {
+namespace {
+
+const std::map<std::string, std::string> kStaff = {{"REMOTE_USER", "clerk"}};
+
+void WriteShop(const ShopDir& shop, int card_types = 2) {
+  std::string ini = Lines({"\"http://shop.example/bazaro.htm\"", "admin@shop.example", "0-000-000-0000",
+                           "catalog.txt", "3", "Stock#", "Description", "Price"});
+  ini += card_types == 0 ? Lines({"0"}) : Lines({"2", "VISA", "MC"});
+  shop.Write("bazaro.ini", ini);
+  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\"",
+                                   "\"EF-300\",\"GIZMO\",\"0.5\"", "\"GH-400\",\"DOOHICKEY\",\"10\""}));
+}
+
+OrderHeader Customer(const ShopDir& shop) {
+  OrderHeader h;
+  h.posted = "03/07/2025";
+  h.name = "Jane <b>Roe</b>";
+  h.company = "R&D";
+  h.addr1 = "1 Main St, Apt 2";
+  h.city = "Albany";
+  h.state = "NY";
+  h.zip = "12207";
+  h.phone = "555-0100";
+  h.email = "jane@example.com";
+  h.card = "VISA";
+  h.number = SealCardNumber("4111 1111 1111 1111", shop.PathOf("bazaro.key"));
+  h.expires = "12/99";
+  h.cod = " Contact me before shipping";
+  h.comment = "Ring twice <script>alert(1)</script>";
+  return h;
+}
+
+CatalogRecord Old(const std::string& stock, const std::string& description, const std::string& price) {
+  CatalogRecord record;
+  record[1] = stock;
+  record[2] = description;
+  record[3] = price;
+  return record;
+}
+
+// An order as it was placed, at the prices of that day: item 2 at 1000.00
+// (now 1234.5) three times, and item 3 stored as a bare 3.5.
+void WriteOrder(const ShopDir& shop, const std::string& name, const OrderHeader& header) {
+  std::vector<OrderItem> items = {
+      MakeOrderItem(ItemValue{"2", false, 0}, "3", Old("CD-200", "GADGET, LARGE", "1000"), 1000, 3000),
+      MakeOrderItem(ItemValue{"3.5", true, 3.5}, "2", Old("EF-300", "GIZMO", "0.5"), 0.5, 1),
+  };
+  Currency total;
+  total.Add(3000);
+  total.Add(1);
+  shop.Write(name, OrderFileBytes(header, items, total));
+}
+
+std::string FormCopy(const std::string& order_box, bool card_boxes) {
+  std::string page = Lines({
+      "<center><h3>Shopping Cart Order</h3></center>",
+      "<form action=\"ordpost.exe\" method=\"post\">",
+      "<table width=100%><tr><td>",
+      "<center><b>Order: <input type=\"text\" name=\"field00\" size=20 value=\"" + order_box +
+          "\"> Dated: <input type=\"text\" name=\"field01\" size=20 value=\"03/07/2025\"></b></center>",
+      "</td></tr></table>",
+      "<table width=100%><td><tr>",
+      "<b>Name: <input type=\"text\" name=\"field1\" size=25 value=\"Jane &lt;b&gt;Roe&lt;/b&gt;\"> Company: "
+      "<input type=\"text\" name=\"field2\" size=25 value=\"R&amp;D\"></b>",
+      "</td></tr>",
+      "<tr><td>",
+      "<b>Billing Address 1: <input type=\"text\" name=\"field3\" size=40 value=\"1 Main St, Apt 2\"></b></td>",
+      "</tr><tr><td>",
+      "<b>Billing Address 2: <input type=\"text\" name=\"field4\" size=40 value=\"\"></b>",
+      "</td></tr><tr><td>",
+      "<b>City: <input type=\"text\" name=\"field5\" size=40 value=\"Albany\"> ST: <input type=\"text\" "
+      "name=\"field6\" size=2 value=\"NY\"> Zip: <input type=\"text\" name=\"field7\" size=12 value=\"12207\"></b>",
+      "</td></tr>",
+      "<tr><td>",
+      "<b>Country <font size=\"-1\">(leave blank for USA) </font><input type=\"text\" name=\"field16\" size=40 "
+      "value=\"\"></b>",
+      "</td></tr>",
+      "<tr><td>",
+      "<b>Voice Phone: <input type=\"text\" name=\"field8\" size=25 value=\"555-0100\"> Fax: <input type=\"text\" "
+      "name=\"field9\" size=25 value=\"\"></b>",
+      "</td></tr><tr><td>",
+      "<b>Email address: <input type=\"text\" name=\"field10\" size=30 value=\"jane@example.com\"></b>",
+      "</td></tr><tr><td>",
+  });
+  if (card_boxes) {
+    page += Lines({
+        "<b>If this is a credit card order enter your card type:",
+        "<b><input type=\"text\" name=\"field11\" size=20 value=\"VISA\"></b>",
+        "<br>Card #: <input type=\"text\" name=\"field12\" size=30 value=\"4111 1111 1111 1111\"> Expiration Date: "
+        "<input type=\"text\" name=\"field13\" size=5 value=\"12/99\">",
+    });
+  }
+  page += Lines({
+      "<p><b>Special Instructions: </b>",
+      "<input type=\"text\" name=\"field14\" size=40 value=\" Contact me before shipping\">",
+      "</td></tr><tr><td>",
+      std::string(60, '='),
+      "</td></tr><tr><td>",
+      "<b>Enter comments or Shipping Address here:</b><p>",
+      "<b>Ring twice &lt;script&gt;alert(1)&lt;/script&gt;</b>",
+      "</td></tr><tr><td>",
+      std::string(60, '='),
+      "</td></tr><tr><td>",
+      "<input type=\"hidden\" value=\"Send\"><input type=\"hidden\" value=\"Cancel\">",
+      "</td></tr></table>",
+      "</form>",
+  });
+  return page;
+}
+
+std::string TableHead() {
+  return Lines({
+      "<table border=5 width=100% bgcolor=\"C0FFFF\">",
+      "<tr>",
+      "<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>Stock No.</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>Description</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>Qty</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>Base$</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>Net</b></center></font></td>",
+      "</tr>",
+  });
+}
+
+std::string Row(const std::string& item, const std::string& stock, const std::string& description,
+                const std::string& quantity, const std::string& each, const std::string& net) {
+  return Lines({
+      "<tr width=100%>",
+      "<td><font size=\"-1\" color=\"red\"><center><b>" + item + "</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>" + stock + "</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>" + description + "</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>" + quantity + "</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>$" + each + "</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>$" + net + "</b></center></font></td>",
+      "</tr>",
+  });
+}
+
+std::string TableEnd(const std::string& total) {
+  return Lines({
+             "<tr>",
+             "<td colspan=4><font size=\"=-1\"><center><b>Tax and Shipping excluded</b></center></font></td>",
+             "<td><font size=\"-1\"><center><b>Total</b></center></font></td>",
+             "<td><font size=\"-1\"><center><b>$" + total + "</b></center></font></td>",
+             "</table>",
+             "<hr width=75%>",
+         }) +
+         Footer();
+}
+
+const std::string kNotFound =
+    Header("ORDSHEET", "#C0FFC0") + Lines({"<center><b>Cart File not found</b></center>"}) + Footer();
+
+TEST(Ordsheet, ShowsTheOrderWithTodaysPricesAndTheCardNumberOpened) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  // Item 2 now costs 1234.5; item 3.5 is rounded to line 4 (10.00).
+  std::string expected = Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() +
+                         Row("2", "CD-200", "GADGET, LARGE", "3", "1,234.50", "3,703.50") +
+                         Row("3.5", "GH-400", "DOOHICKEY", "2", "10.00", "20.00") + TableEnd("3,723.50");
+  EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, expected);
+  // Showing changes nothing.
+  EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, expected);
+}
+
+TEST(Ordsheet, NoCardBoxesWhenTheShopTakesNoCards) {
+  ShopDir shop;
+  WriteShop(shop, /*card_types=*/0);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  std::string page = Post(shop, "ordsheet", "field1=681020-1", kStaff).out;
+  EXPECT_EQ(page, Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ord", false) + TableHead() +
+                      Row("2", "CD-200", "GADGET, LARGE", "3", "1,234.50", "3,703.50") +
+                      Row("3.5", "GH-400", "DOOHICKEY", "2", "10.00", "20.00") + TableEnd("3,723.50"));
+  EXPECT_EQ(page.find("4111"), std::string::npos);
+}
+
+TEST(Ordsheet, FileNamesMatchIgnoringCase) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ORD", Customer(shop));
+  std::string page = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
+  EXPECT_NE(page.find("value=\"681020-1.ORD\"> Dated"), std::string::npos) << page;
+  EXPECT_NE(page.find("<b>Ring twice"), std::string::npos);
+  page = Post(shop, "ordsheet", "field1=681020-1.Ord", kStaff).out;
+  EXPECT_NE(page.find("Shopping Cart Order"), std::string::npos);
+}
+
+TEST(Ordsheet, NumbersStoredUnsealedShowAsTheyStandOthersUnreadable) {
+  ShopDir shop;
+  WriteShop(shop);
+  OrderHeader h = Customer(shop);
+  h.number = "5500 0000 0000 0004";
+  WriteOrder(shop, "681020-1.ord", h);
+  h.number = "enc:AAAAAAAA";
+  WriteOrder(shop, "681020-2.ord", h);
+  EXPECT_NE(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out.find("value=\"5500 0000 0000 0004\">"),
+            std::string::npos);
+  EXPECT_NE(Post(shop, "ordsheet", "field1=681020-2.ord", kStaff).out.find("value=\"(unreadable)\">"),
+            std::string::npos);
+}
+
+TEST(Ordsheet, AnOrderWithoutItems) {
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Write("681020-1.ord", OrderFileBytes(Customer(shop), {}, Currency{}));
+  EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out,
+            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() + TableEnd("0.00"));
+}
+
+TEST(Ordsheet, MissingAndUnsafeNamesAreNotFound) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  WriteOrder(shop, ".ORD", Customer(shop));
+  WriteOrder(shop, ".hidden.ord", Customer(shop));
+  mkdir(shop.PathOf("SUB").c_str(), 0755);
+  WriteOrder(shop, "SUB/681020-1.ORD", Customer(shop));
+  WriteOrder(shop, "sub\\681020-1.ORD", Customer(shop));
+  mkdir(shop.PathOf("dir.ord").c_str(), 0755);
+  for (const char* body : {"", "field1=", "field1=681020-9.ord", "field1=sub%2F681020-1.ord",
+                           "field1=sub%5C681020-1.ord", "field1=.%2FSUB%2F681020-1.ord", "field1=.hidden",
+                           "field1=681020-1.ord%00", "field2=681020-1.ord", "field1=dir"}) {
+    EXPECT_EQ(Post(shop, "ordsheet", body, kStaff).out, kNotFound) << body;
+  }
+}
+
+TEST(Ordsheet, AShortOrderFileFailsWhereItEnds) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  std::string bytes = shop.Read("681020-1.ord");
+  shop.Write("681020-1.ord", bytes.substr(0, bytes.find("\"Each\"", bytes.find("3.5"))));
+  CgiRequest request{"ordsheet", kStaff, "field1=681020-1.ord", {}, /*stdout_is_pipe=*/true};
+  request.env["REQUEST_METHOD"] = "POST";
+  EXPECT_EQ(RunCgi(shop, request).out,
+            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() +
+                Row("2", "CD-200", "GADGET, LARGE", "3", "1,234.50", "3,703.50") +
+                ErrorPage("/ordsheet.exe", "Read past the end of the file. Error Number =  62", "admin@shop.example",
+                          "#C0FFC0"));
+}
+
+TEST(Ordsheet, RefusesACallerWhoHasNotSignedIn) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord").out,
+            "Status: 403 Forbidden\r\nContent-type: text/html\r\n\r\n<HTML><HEAD><TITLE>ORDSHEET</TITLE></HEAD>\r\n"
+            "<BODY bgcolor=\"#C0FFC0\">\r\n<center><b>Staff sign-in required</b></center>\r\n" + Footer());
+}
+
+TEST(Ordsheet, ErrorsNameTheOrdersMailboxUntilTheSettingsAreRead) {
+  ShopDir shop;
+  WriteOrder(shop, "681020-1.ord", Customer(shop));  // no bazaro.ini
+  std::string page = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
+  EXPECT_EQ(page, ErrorPage("/ordsheet.exe", "File not found (bazaro.ini). Error Number =  53", SHOP_ORDERS_EMAIL,
+                            "#C0FFC0"));
+  WriteShop(shop);
+  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));  // item 2 is gone
+  page = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
+  EXPECT_EQ(page, ErrorPage("/ordsheet.exe", "Read past the end of the file. Error Number =  62", "admin@shop.example",
+                            "#C0FFC0"));
+}
+
+}  // namespace
+}  // namespace bazaro::testing

@@ -1,0 +1,30 @@
+// The card-attempt file: "<stem>.bad" counts a caller's failed card checks,
+// one 5-byte record ("1" as an item line) per failure. At MaxCardAttempts
+// the caller's cart and this file are deleted.
+#ifndef BAZARO_SHOPDATA_CARD_ATTEMPTS_H_
+#define BAZARO_SHOPDATA_CARD_ATTEMPTS_H_
+
+#include <string>
+
+namespace bazaro {
+
+inline constexpr double MaxCardAttempts = 3;
+
+// "<stem>.bad".
+std::string CardAttemptFile(const std::string& stem);
+
+// Appends one record in a single write (creating the file when missing),
+// measures the file while it is still open, and returns its length / 5:
+// the count with the new record. Two failures at the same moment each
+// append whole records.
+double RecordCardAttempt(const std::string& stem);
+
+// The length of the existing file / 5. The caller tests first that it exists.
+double CountCardAttempts(const std::string& stem);
+
+// Deletes the file; a missing or undeletable file raises its file error.
+void DeleteCardAttemptFile(const std::string& stem);
+
+}  // namespace bazaro
+
+#endif  // BAZARO_SHOPDATA_CARD_ATTEMPTS_H_

@@ -1,0 +1,100 @@
+#include "shopdata/card_secret.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "runtime/shop_error.h"
+
+namespace bazaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeyDir {
+ public:
+  KeyDir() {
+    char name[] = "/tmp/cardkeyXXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~KeyDir() { fs::remove_all(path_); }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  std::string key() const { return Path("bazaro.key"); }
+  std::string ReadKey() const {
+    std::ifstream in(key(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(CardSecret, SealsWithAFreshNonceAndOpensAgain) {
+  KeyDir dir;
+  std::string first = SealCardNumber("4111 1111 1111 1111", dir.key());
+  std::string second = SealCardNumber("4111 1111 1111 1111", dir.key());
+  ASSERT_EQ(first.substr(0, 4), "enc:");
+  EXPECT_EQ(first.find("4111"), std::string::npos);
+  EXPECT_NE(first, second);
+  // base64 with padding of 24 + 16 + 19 bytes: 59 bytes, 80 characters.
+  EXPECT_EQ(first.size(), 4u + 80u);
+  EXPECT_EQ(first.back(), '=');
+  EXPECT_EQ(ShownCardNumber(first, dir.key()), "4111 1111 1111 1111");
+  EXPECT_EQ(ShownCardNumber(second, dir.key()), "4111 1111 1111 1111");
+}
+
+TEST(CardSecret, KeyFileMadeOnceWithOwnerOnlyMode) {
+  KeyDir dir;
+  EXPECT_FALSE(fs::exists(dir.key()));
+  EXPECT_EQ(SealCardNumber("", dir.key()), "");  // no number: nothing sealed, no key made
+  EXPECT_FALSE(fs::exists(dir.key()));
+  std::string sealed = SealCardNumber("125", dir.key());
+  struct stat st;
+  ASSERT_EQ(stat(dir.key().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string key = dir.ReadKey();
+  EXPECT_EQ(key.size(), 32u);
+  SealCardNumber("126", dir.key());
+  EXPECT_EQ(dir.ReadKey(), key);  // never replaced
+  // Only the key file itself is left: its temporary is gone.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path("")), fs::directory_iterator()), 1);
+}
+
+TEST(CardSecret, UnsealedValuesShowAsTheyStandOthersUnreadable) {
+  KeyDir dir;
+  std::string sealed = SealCardNumber("125", dir.key());
+  EXPECT_EQ(ShownCardNumber("4111111111111111", dir.key()), "4111111111111111");
+  EXPECT_EQ(ShownCardNumber("", dir.key()), "");
+  EXPECT_EQ(ShownCardNumber("ENC:abc", dir.key()), "ENC:abc");
+  for (std::string bad : {std::string("enc:"), std::string("enc:not base64!"), std::string("enc:AAAA"),
+                          sealed.substr(0, sealed.size() - 4), sealed + "AAAA"}) {
+    EXPECT_EQ(ShownCardNumber(bad, dir.key()), "(unreadable)") << bad;
+  }
+  std::string tampered = sealed;
+  tampered[10] = tampered[10] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(ShownCardNumber(tampered, dir.key()), "(unreadable)");
+
+  KeyDir other;
+  SealCardNumber("1", other.key());
+  EXPECT_EQ(ShownCardNumber(sealed, other.key()), "(unreadable)");  // another shop's key
+  KeyDir none;
+  EXPECT_EQ(ShownCardNumber(sealed, none.key()), "(unreadable)");  // no key at all
+  EXPECT_FALSE(fs::exists(none.key()));                            // and none made by reading
+}
+
+TEST(CardSecret, KeyOfTheWrongSizeStoresNothing) {
+  KeyDir dir;
+  std::ofstream(dir.key(), std::ios::binary) << "short";
+  EXPECT_THROW(SealCardNumber("125", dir.key()), ShopError);
+  EXPECT_EQ(dir.ReadKey(), "short");
+}
+
+}  // namespace
+}  // namespace bazaro

@@ -1,0 +1,211 @@
+#include "shopdata/order_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "runtime/shop_error.h"
+#include "shopdata/item_writer.h"
+#include "shopdata/numbers.h"
+#include "text/toolkit.h"
+
+namespace bazaro {
+
+namespace {
+
+constexpr int kMaxOrdersPerStem = 32768;  // the order counter is a 16-bit number
+constexpr std::string_view kItemRule = "-------------------------------";
+constexpr std::string_view kTotalRule = "===============================";
+
+// Left-aligned in exactly `width` characters: padded with blanks or cut.
+std::string Fitted(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+// An amount right-aligned in 15 characters with the blanks removed again:
+// the amount itself, or its first 15 characters when it is longer.
+std::string NetText(const std::string& amount) { return RemoveText(amount.substr(0, 15), " "); }
+
+// The mode new files get from the process: 0666 less the umask.
+mode_t DataFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Any entry of the name counts as taken, a dangling link too, exactly as
+// link() sees it.
+bool NameTaken(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+OrderItem MakeOrderItem(const ItemValue& item, std::string_view quantity, const CatalogRecord& record,
+                        double unit_price, double net) {
+  OrderItem block;
+  block.item = item;
+  block.stock = Fitted(record[1], 16);
+  block.description = Fitted(record[2], 33);
+  block.quantity = RemoveText(quantity, " ");
+  block.each = RemoveText(AmountFormat(unit_price), " ");
+  block.net = NetText(AmountFormat(net));
+  return block;
+}
+
+std::string OrderDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m/%d/%Y", &local);
+  return text;
+}
+
+std::string OrderFileName(const std::string& stem, int k) { return stem + "-" + std::to_string(k) + ".ord"; }
+
+std::string NextOrderFileName(const std::string& stem) {
+  for (int k = 1;; ++k) {
+    if (k > kMaxOrdersPerStem) Raise(kOverflow);
+    std::string name = OrderFileName(stem, k);
+    if (!NameTaken(name)) return name;
+  }
+}
+
+std::string OrderFileBytes(const OrderHeader& header, const std::vector<OrderItem>& items,
+                           const Currency& total) {
+  std::string bytes;
+  bytes += ItemLine({"POSTED", header.posted});
+  bytes += ItemLine({"NAME", header.name});
+  bytes += ItemLine({"COMPANY", header.company});
+  bytes += ItemLine({"ADDR1", header.addr1});
+  bytes += ItemLine({"ADDR2", header.addr2});
+  bytes += ItemLine({"CITY", header.city});
+  bytes += ItemLine({"STATE", header.state});
+  bytes += ItemLine({"ZIP", header.zip});
+  bytes += ItemLine({"COUNTY", header.country});
+  bytes += ItemLine({"PHONE", header.phone});
+  bytes += ItemLine({"FAX", header.fax});
+  bytes += ItemLine({"EMAIL", header.email});
+  bytes += ItemLine({"CARD", header.card});
+  bytes += ItemLine({"NUMBER", header.number});
+  bytes += ItemLine({"EXPIRES", header.expires});
+  bytes += ItemLine({"COD", header.cod});
+  bytes += ItemLine({"COMMENT:"});
+  bytes += ItemLine({header.comment});
+  for (const OrderItem& block : items) {
+    bytes += ItemLine({kItemRule});
+    bytes += ItemLine({"item#", block.item});
+    bytes += ItemLine({"Stock#", block.stock});
+    bytes += ItemLine({"Description", block.description});
+    bytes += ItemLine({"Quantity", block.quantity});
+    bytes += ItemLine({"Each", block.each});
+    bytes += ItemLine({"Net", block.net});
+  }
+  bytes += ItemLine({kTotalRule});
+  bytes += ItemLine({"Order Total", NetText(AmountFormat(total))});
+  return bytes;
+}
+
+std::string WriteOrderFile(const std::string& stem, const std::string& name, const OrderHeader& header,
+                           const std::vector<OrderItem>& items, const Currency& total) {
+  // The temporary name does not end in ".ord": the order desk never lists it.
+  std::string temp_name = stem + "-order.XXXXXX.tmp";
+  int fd = mkstemps(temp_name.data(), 4);
+  if (fd < 0) RaiseFileError(errno, stem + "-order.tmp");
+  try {
+    fchmod(fd, DataFileMode());
+    ItemWriter writer(fd, temp_name);
+    writer.WriteLine(OrderFileBytes(header, items, total));
+    writer.Sync();
+    writer.Close();
+  } catch (...) {
+    unlink(temp_name.c_str());
+    throw;
+  }
+
+  // link() never replaces a file: a name taken meanwhile moves the order on
+  // to the next number.
+  std::string stored = name;
+  for (;;) {
+    if (link(temp_name.c_str(), stored.c_str()) == 0) break;
+    int saved = errno;
+    if (saved != EEXIST) {
+      unlink(temp_name.c_str());
+      RaiseFileError(saved, stored);
+    }
+    std::string next;
+    try {
+      next = NextOrderFileName(stem);
+    } catch (...) {
+      unlink(temp_name.c_str());
+      throw;
+    }
+    stored = next;
+  }
+  unlink(temp_name.c_str());
+  return stored;
+}
+
+OrderHeader ReadOrderHeader(ItemReader& reader) {
+  OrderHeader header;
+  for (std::string* value :
+       {&header.posted, &header.name, &header.company, &header.addr1, &header.addr2, &header.city,
+        &header.state, &header.zip, &header.country, &header.phone, &header.fax, &header.email,
+        &header.card, &header.number, &header.expires, &header.cod, &header.comment}) {
+    reader.ReadItemView();  // the label; line 17's "COMMENT:" pairs with line 18's value
+    *value = reader.ReadItem();
+  }
+  return header;
+}
+
+bool ReadOrderItem(ItemReader& reader, ItemValue& item, std::string& quantity) {
+  if (reader.AtEnd()) return false;
+  if (reader.ReadItemView() == kTotalRule) return false;
+  reader.ReadItemView();  // "item#"
+  item = reader.ReadValue();
+  reader.ReadLineView();  // Stock#
+  reader.ReadLineView();  // Description
+  reader.ReadItemView();  // "Quantity"
+  quantity = reader.ReadItem();
+  reader.ReadLineView();  // Each
+  reader.ReadLineView();  // Net
+  return true;
+}
+
+std::vector<ItemValue> PeekOrderItems(const std::string& path) {
+  std::vector<ItemValue> items;
+  ItemReader reader(path);
+  // Each step reads one item or line, only when one is there.
+  auto skip_items = [&reader](int n) {
+    for (int i = 0; i < n; ++i) {
+      if (reader.AtEnd()) return false;
+      reader.ReadItemView();
+    }
+    return true;
+  };
+  auto skip_lines = [&reader](int n) {
+    for (int i = 0; i < n; ++i) {
+      if (reader.AtEnd()) return false;
+      reader.ReadLineView();
+    }
+    return true;
+  };
+  if (!skip_items(34)) return items;  // the 17 labels and values of the header
+  for (;;) {
+    if (reader.AtEnd() || reader.ReadItemView() == kTotalRule) break;
+    if (!skip_items(1) || reader.AtEnd()) break;
+    ItemValue item = reader.ReadValue();
+    if (!skip_lines(2) || !skip_items(2) || !skip_lines(2)) break;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+}  // namespace bazaro
