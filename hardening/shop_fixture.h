@@ -6,6 +6,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/cgi_run.h"
 
@@ -18,7 +20,21 @@ inline constexpr const char* kCallerStem = "681020";
 // bazaro.ini with two card types, a catalog of `records` lines.
 void WriteShop(const ShopDir& shop, int records = 12);
 
+// The bytes of a complete order file of one item block, as ordpost stores
+// one (the card number left empty).
+std::string SampleOrder(const std::string& name = "Jane Roe");
+
+// The values of a valid order form: field1 to field16.
+std::vector<std::pair<std::string, std::string>> OrderForm();
+
+// Name=value pairs url-encoded and joined by "&".
+std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Whether the program has been built (bin/NAME exists).
+bool Built(const std::string& program);
+
 // Every file of the directory (not its subfolders) by name, with its bytes.
+// Lock files ("*.lck") hold no data and are left out.
 using Snapshot = std::map<std::string, std::string>;
 Snapshot TakeSnapshot(const ShopDir& shop);
 

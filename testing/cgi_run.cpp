@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,6 +171,12 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!std::getenv("SHOP_TEST_STDERR")) dup2(err_fd, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
+    if (request.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {static_cast<rlim_t>(request.file_size_limit),
+                             static_cast<rlim_t>(request.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     char* argv[] = {program.data(), nullptr};
     execve(program.c_str(), argv, envp.data());
     _exit(127);
@@ -181,6 +188,10 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
       WriteAll(in_pipe[1], piece);
     }
     close(in_pipe[1]);
+  }
+  if (request.kill_after_us > 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(request.kill_after_us));
+    kill(pid, SIGKILL);  // not yet reaped, so the pid is still this child's
   }
   CgiResult result;
   if (request.stdout_is_pipe) {
