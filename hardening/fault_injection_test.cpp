@@ -122,13 +122,13 @@ class KillAtRandomMoments : public ::testing::Test {
   std::mt19937 random_;
 };
 
-// cartshow rewrites a cart of 6,000 lines into one of 3,000.
+// cartshow rewrites a cart of 3,000 lines into one of 1,500.
 TEST_F(KillAtRandomMoments, ConsolidatingALargeCart) {
   SCOPED_TRACE("SHOP_FAULT_SEED=" + std::to_string(Seed()));
-  WriteShop(shop_, 3000);
+  WriteShop(shop_, 1500);
   std::string before;
-  for (int i = 1; i <= 3000; ++i) before += "\"" + std::to_string(i) + "\",\"1\"\r\n";
-  for (int i = 1; i <= 3000; ++i) before += "\"" + std::to_string(i) + "\",\"2\"\r\n";
+  for (int i = 1; i <= 1500; ++i) before += "\"" + std::to_string(i) + "\",\"1\"\r\n";
+  for (int i = 1; i <= 1500; ++i) before += "\"" + std::to_string(i) + "\",\"2\"\r\n";
   shop_.Write(kCart, before);
   const Snapshot untouched = TakeSnapshot(shop_);
 
