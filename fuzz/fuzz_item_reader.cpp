@@ -4,7 +4,8 @@
 // - any bytes: a random sequence of reads (items, values, numbers, whole
 //   lines, end tests) gives exactly what a plain reading of the bytes held
 //   in memory gives, also where the bytes lie across the reader's block
-//   boundary, and never reads past the file;
+//   boundary, and never reads past the file; the reader over bytes in
+//   memory gives the same;
 // - written items read back the same: lines of text items (without a double
 //   quote, which the format cannot hold) and numbers, as the writer writes
 //   them, come back as the same texts and numbers, and the file ends there.
@@ -95,6 +96,8 @@ std::optional<int16_t> ExpectedNumber(const std::string& item, int* error) {
   return static_cast<int16_t>(whole);
 }
 
+void Replay(ItemReader& reader, std::string_view bytes, uint64_t seed);
+
 void ReadAnyBytes(fuzz::Input& input) {
   // Where the bytes start: at the file's start, or behind a first line that
   // puts them across the end of the reader's first 64 KiB block.
@@ -108,10 +111,19 @@ void ReadAnyBytes(fuzz::Input& input) {
   file += bytes;
   fuzz::WriteScratch(file);
 
-  ItemReader reader(fuzz::ScratchPath());
-  if (skip > 0) {
-    FUZZ_CHECK(reader.ReadWholeLine().size() == skip - 1, "first line");
+  {
+    ItemReader reader(fuzz::ScratchPath());
+    if (skip > 0) {
+      FUZZ_CHECK(reader.ReadWholeLine().size() == skip - 1, "first line");
+    }
+    Replay(reader, bytes, seed);
   }
+  // The reader over bytes already in memory reads them alike.
+  ItemReader in_memory(bytes, "memory");
+  Replay(in_memory, bytes, seed);
+}
+
+void Replay(ItemReader& reader, std::string_view bytes, uint64_t seed) {
   ModelReader model(bytes);
   for (int step = 0; step < 10000; ++step) {
     seed ^= seed << 13;
