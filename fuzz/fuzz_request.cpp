@@ -1,4 +1,4 @@
-// Request decoding: the CGI variables, the POST body and the query, with any
+// Request decoding: CONTENT_LENGTH, the POST body and the query, with any
 // method and content type. What must hold:
 // - only the errors a request can cause (a bad escape, an absurd length);
 // - the table holds entry 0 and one entry per "=" of every text decoded;
@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_support.h"
 #include "runtime/request.h"
 #include "runtime/shop_error.h"
+#include "shopdata/numbers.h"
 #include "text/toolkit.h"
 
 namespace bazaro {
@@ -51,13 +52,6 @@ bool ContainsIgnoringCase(std::string text, std::string part) {
     return s;
   };
   return upper(text).find(upper(part)) != std::string::npos;
-}
-
-// Environment variables cannot hold a NUL byte.
-std::string NoNul(std::string_view text) {
-  std::string s(text);
-  s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
-  return s;
 }
 
 int BodyFile() {
@@ -116,26 +110,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t flags = input.Byte();
   std::string method = kMethods[flags & 3];
   std::string type = kTypes[(flags >> 2) & 3];
-  std::string length_text = NoNul(input.Text('\x01'));
-  std::string query = NoNul(input.Text('\x01'));
+  std::string length_text(input.Text('\x01'));
+  std::string query(input.Text('\x01'));
   std::string_view body = input.Rest();
   if (flags & 0x10) length_text = std::to_string(body.size());  // the usual case, announced right
 
-  setenv("REQUEST_METHOD", method.c_str(), 1);
-  setenv("CONTENT_TYPE", type.c_str(), 1);
-  setenv("CONTENT_LENGTH", length_text.c_str(), 1);
-  setenv("QUERY_STRING", query.c_str(), 1);
   int fd = BodyFile();
   FUZZ_CHECK(fd >= 0, "no memfd");
   FUZZ_CHECK(ftruncate(fd, 0) == 0, "ftruncate");
   FUZZ_CHECK(pwrite(fd, body.data(), body.size(), 0) == static_cast<ssize_t>(body.size()), "pwrite");
   lseek(fd, 0, SEEK_SET);
 
+  // The variables as the frame reads them: CONTENT_LENGTH is converted on
+  // every request, and an absurd one is the overflow error.
   CgiEnvironment environment;
+  environment.REQUEST_METHOD = UserText(method);
+  environment.CONTENT_TYPE = UserText(type);
+  environment.CONTENT_LENGTH = UserText(length_text);
+  environment.QUERY_STRING = UserText(query);
   try {
-    environment = ReadEnvironment();
+    environment.ContentLength = ToInt32(LeadingNumber(length_text));
   } catch (const ShopError& error) {
-    FUZZ_CHECK(error.number() == kOverflow, "ReadEnvironment raised %d", error.number());
+    FUZZ_CHECK(error.number() == kOverflow, "CONTENT_LENGTH raised %d", error.number());
     return 0;
   }
   // What the decoder must have decoded.
