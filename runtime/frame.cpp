@@ -81,7 +81,7 @@ int CgiMain(const ProgramInfo& program) {
   SetPageColour(program.page_colour);
   try {
     admin_email = program.admin_email;
-    environment = ReadEnvironment();
+    ReadEnvironment(environment);
     ReadFormData(environment, STDIN_FILENO, form_fields);
     ProgramEntry(program);
   } catch (const ShopError& error) {

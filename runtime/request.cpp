@@ -45,8 +45,7 @@ int HexValue(char c) {
 
 }  // namespace
 
-CgiEnvironment ReadEnvironment() {
-  CgiEnvironment env;
+void ReadEnvironment(CgiEnvironment& env) {
   env.HTTP_ACCEPT = Variable("HTTP_ACCEPT");
   env.AUTH_TYPE = Variable("AUTH_TYPE");
   env.CONTENT_LENGTH = Variable("CONTENT_LENGTH");
@@ -69,7 +68,6 @@ CgiEnvironment ReadEnvironment() {
   env.HTTP_USER_AGENT = Variable("HTTP_USER_AGENT");
   // Read on every request, whatever the method: an absurd length is an error.
   env.ContentLength = ToInt32(LeadingNumber(env.CONTENT_LENGTH.text()));
-  return env;
 }
 
 void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields) {

@@ -47,8 +47,10 @@ using FormFields = std::vector<FormField>;
 // The largest POST body a program accepts.
 inline constexpr int32_t kMaxRequestBody = 1048576;
 
-// Reads the CGI variables from the process environment.
-CgiEnvironment ReadEnvironment();
+// Reads the CGI variables from the process environment into `env`. All of
+// them are in place before CONTENT_LENGTH is converted, so that the error
+// page of an overflowing length still names the script.
+void ReadEnvironment(CgiEnvironment& env);
 // Reads the POST body from `input` (until CONTENT_LENGTH bytes have arrived
 // or the input ends) and decodes it and QUERY_STRING into `fields`.
 void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields);

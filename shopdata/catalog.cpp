@@ -2,9 +2,18 @@
 
 #include <cmath>
 
+#include "runtime/shop_error.h"
 #include "shopdata/numbers.h"
 
 namespace bazaro {
+
+size_t LinesBefore(double line) {
+  if (!(line >= 2)) return 0;
+  double skip = std::floor(line - 1);
+  // Beyond any file's length: the skip runs into the end all the same.
+  if (skip >= 1e18) return static_cast<size_t>(1e18);
+  return static_cast<size_t>(skip);
+}
 
 void ReadRecordItems(ItemReader& catalog, int16_t field_count, CatalogRecord& record) {
   for (int i = 1; i <= field_count && i <= kMaxFields; ++i) record[i] = catalog.ReadItemView();
@@ -12,10 +21,10 @@ void ReadRecordItems(ItemReader& catalog, int16_t field_count, CatalogRecord& re
 
 bool ReadCatalogRecordAtLine(ItemReader& catalog, int16_t field_count, double line, CatalogRecord& record,
                              bool end_test) {
-  double skip = line >= 2 ? std::floor(line - 1) : 0;
-  for (double i = 1; i <= skip; ++i) {
-    if (end_test && catalog.AtEnd()) return false;
-    catalog.ReadLineView();
+  size_t skip = LinesBefore(line);
+  if (catalog.SkipLines(skip) < skip) {
+    if (end_test) return false;
+    Raise(kInputPastEnd);
   }
   ReadRecordItems(catalog, field_count, record);
   return true;

@@ -36,6 +36,10 @@ bool ReadCatalogRecordAtLine(const ShopConfig& config, double line, CatalogRecor
 bool ReadCatalogRecordAtLine(ItemReader& catalog, int16_t field_count, double line, CatalogRecord& record,
                              bool end_test = false);
 
+// How many lines stand in front of line `line`: the whole part of line - 1,
+// none below 2.
+size_t LinesBefore(double line);
+
 // Reads the next record of a scan: FieldCount items.
 void ReadRecordItems(ItemReader& catalog, int16_t field_count, CatalogRecord& record);
 

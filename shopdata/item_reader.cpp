@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "runtime/shop_error.h"
 #include "shopdata/numbers.h"
+#include "shopdata/record_skip.h"
 
 namespace bazaro {
 
@@ -22,11 +24,17 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 ItemReader::ItemReader(const std::string& path) : path_(path) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) RaiseFileError(errno, path);
-  buffer_.resize(kBlock);
+  // Not cleared: only bytes read from the file are ever looked at.
+  buffer_.reset(new char[kBlock]);
+  capacity_ = kBlock;
 }
 
 ItemReader::ItemReader(std::string_view text, std::string name)
-    : path_(std::move(name)), buffer_(text.begin(), text.end()), end_(text.size()), eof_(true) {}
+    : path_(std::move(name)), end_(text.size()), eof_(true) {
+  capacity_ = std::max<size_t>(text.size(), 1);
+  buffer_.reset(new char[capacity_]);
+  std::memcpy(buffer_.get(), text.data(), text.size());
+}
 
 ItemReader::~ItemReader() { Close(); }
 
@@ -38,13 +46,18 @@ void ItemReader::Close() {
 bool ItemReader::More() {
   if (eof_ || fd_ < 0) return false;
   if (pos_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  if (end_ == capacity_) {  // one line longer than the buffer
+    std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ *= 2;
+  }
   for (;;) {
-    ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    ssize_t n = read(fd_, buffer_.get() + end_, capacity_ - end_);
     if (n > 0) {
       end_ += static_cast<size_t>(n);
       return true;
@@ -65,8 +78,8 @@ bool ItemReader::AtEnd() {
 size_t ItemReader::Find(size_t from, char c) {
   for (;;) {
     if (pos_ + from < end_) {
-      const void* hit = std::memchr(buffer_.data() + pos_ + from, c, end_ - pos_ - from);
-      if (hit) return static_cast<const char*>(hit) - (buffer_.data() + pos_);
+      const void* hit = std::memchr(buffer_.get() + pos_ + from, c, end_ - pos_ - from);
+      if (hit) return static_cast<const char*>(hit) - (buffer_.get() + pos_);
       from = end_ - pos_;
     }
     if (!More()) return std::string_view::npos;
@@ -75,7 +88,7 @@ size_t ItemReader::Find(size_t from, char c) {
 
 size_t ItemReader::FindSeparator(size_t from) {
   for (;;) {
-    const char* data = buffer_.data() + pos_;
+    const char* data = buffer_.get() + pos_;
     size_t size = end_ - pos_;
     for (size_t i = from; i < size; ++i) {
       if (data[i] == ',' || data[i] == '\n') return i;
@@ -127,7 +140,7 @@ std::string_view ItemReader::ReadItemView(bool* quoted) {
     // Trailing blanks of an unquoted item are not part of it.
     while (value_end > value_begin && IsBlank(buffer_[pos_ + value_end - 1])) --value_end;
   }
-  std::string_view value(buffer_.data() + pos_ + value_begin, value_end - value_begin);
+  std::string_view value(buffer_.get() + pos_ + value_begin, value_end - value_begin);
   pos_ += consumed;
   return value;
 }
@@ -144,9 +157,32 @@ std::string_view ItemReader::ReadLineView() {
     consumed = newline + 1;
     if (length > 0 && buffer_[pos_ + length - 1] == '\r') --length;
   }
-  std::string_view line(buffer_.data() + pos_, length);
+  std::string_view line(buffer_.get() + pos_, length);
   pos_ += consumed;
   return line;
+}
+
+size_t ItemReader::SkipLines(size_t count) {
+  size_t skipped = 0;
+  while (skipped < count && !AtEnd()) {
+    PassResult passed = PassLines(buffer_.get() + pos_, end_ - pos_, count - skipped);
+    pos_ += passed.bytes;
+    skipped += passed.count;
+    if (skipped == count || pos_ == end_) continue;
+    // What is left has no line end yet: read on, or it is the last line.
+    if (!More()) {
+      pos_ = end_;
+      ++skipped;
+    }
+  }
+  return skipped;
+}
+
+size_t ItemReader::SkipRecordsWithout(std::string_view text, int field_count) {
+  if (end_ - pos_ < kBlock / 2) More();
+  PassResult passed = PassRecordsWithout(buffer_.get() + pos_, end_ - pos_, text, field_count);
+  pos_ += passed.bytes;
+  return passed.count;
 }
 
 std::string ItemReader::ReadItem() { return std::string(ReadItemView()); }

@@ -7,9 +7,9 @@
 #define BAZARO_SHOPDATA_ITEM_READER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace bazaro {
 
@@ -49,6 +49,15 @@ class ItemReader {
   std::string_view ReadItemView(bool* quoted = nullptr);
   std::string_view ReadLineView();
 
+  // Skips up to `count` lines as ReadWholeLine would and returns how many
+  // it skipped: fewer only when the file ended first.
+  size_t SkipLines(size_t count);
+  // For a scan standing at the start of a record: passes over the whole
+  // records ahead that cannot hold `text` in any item, and returns how many
+  // (see PassRecordsWithout). 0 means the next record must be read item by
+  // item; a record that holds the text is never passed over.
+  size_t SkipRecordsWithout(std::string_view text, int field_count);
+
  private:
   // Reads another block behind what is buffered; false at the end of file.
   bool More();
@@ -60,7 +69,8 @@ class ItemReader {
 
   std::string path_;
   int fd_ = -1;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   size_t pos_ = 0;  // next byte to read
   size_t end_ = 0;  // end of the buffered bytes
   bool eof_ = false;

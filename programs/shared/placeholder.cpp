@@ -1,1 +1,0 @@
-// Shared page code of the programs is added beside this file.
