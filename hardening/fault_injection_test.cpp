@@ -298,7 +298,9 @@ TEST_F(KillWhileOrdering, CountingAFailedCardCheck) {
     killed += result.signal == SIGKILL;
     const bool has_cart = shop_.Exists(kCart);
     const std::string count = shop_.Exists(kBad) ? shop_.Read(kBad) : "";
-    if (has_cart) ASSERT_EQ(shop_.Read(kCart), cart_) << "round " << round;
+    if (has_cart) {
+      ASSERT_EQ(shop_.Read(kCart), cart_) << "round " << round;
+    }
     if (records < 2) {
       ASSERT_TRUE(has_cart) << "round " << round;
       ASSERT_TRUE(count == Repeat(kRecord, records) || count == Repeat(kRecord, records + 1))
