@@ -1,6 +1,6 @@
 // The item reader over arbitrary file bytes (configuration, catalog, cart
-// and order files are all read through it). Two checks, chosen by the first
-// byte of the input:
+// and order files are all read through it). Three checks, chosen by the
+// first byte of the input:
 // - any bytes: a random sequence of reads (items, values, numbers, whole
 //   lines, end tests) gives exactly what a plain reading of the bytes held
 //   in memory gives, also where the bytes lie across the reader's block
@@ -8,7 +8,11 @@
 //   memory gives the same;
 // - written items read back the same: lines of text items (without a double
 //   quote, which the format cannot hold) and numbers, as the writer writes
-//   them, come back as the same texts and numbers, and the file ends there.
+//   them, come back as the same texts and numbers, and the file ends there;
+// - the catalog scans' fast passes over whole lines and over records that
+//   cannot hold a search text (portable and wide builds) pass exactly what
+//   reading line by line and item by item passes, and never a record that
+//   holds the text.
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -20,6 +24,7 @@
 #include "shopdata/item_reader.h"
 #include "shopdata/item_writer.h"
 #include "shopdata/numbers.h"
+#include "shopdata/record_skip.h"
 
 namespace bazaro {
 namespace {
@@ -34,6 +39,8 @@ class ModelReader {
   explicit ModelReader(std::string_view bytes) : bytes_(bytes) {}
 
   bool AtEnd() const { return pos_ >= bytes_.size(); }
+  size_t pos() const { return pos_; }
+  bool AtLineStart() const { return pos_ == 0 || bytes_[pos_ - 1] == '\n'; }
 
   std::string Item(bool* quoted) {
     *quoted = false;
@@ -129,7 +136,7 @@ void Replay(ItemReader& reader, std::string_view bytes, uint64_t seed) {
     seed ^= seed << 13;
     seed ^= seed >> 7;
     seed ^= seed << 17;
-    const int op = static_cast<int>(seed % 6);
+    const int op = static_cast<int>(seed % 8);
     const bool at_end = model.AtEnd();
     FUZZ_CHECK(reader.AtEnd() == at_end, "AtEnd differs at step %d of %s", step, Show(bytes).c_str());
     if (at_end && step > 0 && (seed & 0x100)) break;
@@ -177,6 +184,31 @@ void Replay(ItemReader& reader, std::string_view bytes, uint64_t seed) {
           FUZZ_CHECK(expected && got == *expected, "ReadNumber gave %d for %s", got, Show(item).c_str());
           break;
         }
+        case 6: {  // SkipLines: as many whole lines as asked, fewer only at the end
+          const size_t want = (seed >> 8) % 5;
+          size_t expected = 0;
+          while (expected < want && !model.AtEnd()) {
+            model.Line();
+            ++expected;
+          }
+          FUZZ_CHECK(reader.SkipLines(want) == expected, "SkipLines(%zu) at step %d of %s", want, step,
+                     Show(bytes).c_str());
+          break;
+        }
+        case 7: {  // SkipRecordsWithout, from the start of a line
+          if (!model.AtLineStart()) break;
+          const int field_count = static_cast<int>((seed >> 8) % 4) + 1;
+          const size_t from = model.pos();
+          // A text that the bytes ahead may well hold.
+          std::string text(bytes.substr(std::min(bytes.size(), from + (seed >> 16) % 64), 1 + (seed >> 24) % 3));
+          const size_t passed = reader.SkipRecordsWithout(text, field_count);
+          bool quoted = false;
+          for (size_t i = 0; i < passed * static_cast<size_t>(field_count); ++i) model.Item(&quoted);
+          FUZZ_CHECK(passed == 0 || model.AtLineStart(), "records passed end inside a line: %s", Show(bytes).c_str());
+          FUZZ_CHECK(passed == 0 || bytes.substr(from, model.pos() - from).find(text) == std::string_view::npos,
+                     "records holding %s were passed over in %s", Show(text).c_str(), Show(bytes).c_str());
+          break;
+        }
         case 4:
         case 5: {  // ReadWholeLine and the view
           std::string expected = at_end ? std::string() : model.Line();
@@ -192,6 +224,49 @@ void Replay(ItemReader& reader, std::string_view bytes, uint64_t seed) {
                  step, at_end, Show(bytes).c_str());
     }
   }
+}
+
+// The fast passes over raw bytes: the portable and the wide build agree,
+// lines are passed whole, and records are passed exactly as reading their
+// items would pass them, never one that holds the text.
+void CheckPasses(fuzz::Input& input) {
+  const int field_count = input.Byte() % 11;
+  const size_t want = input.Byte();
+  const std::string text(input.Text('\0'));
+  const std::string data(input.Rest());  // a copy of exactly its size
+
+  PassResult lines = record_skip::PortablePassLines(data.data(), data.size(), want);
+  if (record_skip::HaveWide()) {
+    PassResult wide = record_skip::WidePassLines(data.data(), data.size(), want);
+    FUZZ_CHECK(wide.count == lines.count && wide.bytes == lines.bytes, "wide line pass differs on %s",
+               Show(data).c_str());
+  }
+  size_t expected_bytes = 0;
+  size_t expected_count = 0;
+  while (expected_count < want) {
+    size_t newline = data.find('\n', expected_bytes);
+    if (newline == std::string::npos) break;
+    expected_bytes = newline + 1;
+    ++expected_count;
+  }
+  FUZZ_CHECK(lines.count == expected_count && lines.bytes == expected_bytes, "PassLines(%zu) on %s", want,
+             Show(data).c_str());
+
+  if (field_count == 0) return;
+  PassResult records = record_skip::PortablePassRecords(data.data(), data.size(), text, field_count);
+  if (record_skip::HaveWide()) {
+    PassResult wide = record_skip::WidePassRecords(data.data(), data.size(), text, field_count);
+    FUZZ_CHECK(wide.count == records.count && wide.bytes == records.bytes, "wide record pass differs on %s",
+               Show(data).c_str());
+  }
+  ModelReader model(data);
+  bool quoted = false;
+  for (size_t i = 0; i < records.count * static_cast<size_t>(field_count); ++i) model.Item(&quoted);
+  FUZZ_CHECK(model.pos() == records.bytes && model.AtLineStart(),
+             "%zu records of %d items are %zu bytes, not %zu, in %s", records.count, field_count, model.pos(),
+             records.bytes, Show(data).c_str());
+  FUZZ_CHECK(records.count == 0 || (!text.empty() && data.substr(0, records.bytes).find(text) == std::string::npos),
+             "records holding %s were passed over in %s", Show(text).c_str(), Show(data).c_str());
 }
 
 // A line of up to four items, written through one WriteItems call.
@@ -267,10 +342,10 @@ void WrittenItemsReadBack(fuzz::Input& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bazaro::fuzz::Input input(data, size);
-  if (input.Byte() & 1) {
-    bazaro::WrittenItemsReadBack(input);
-  } else {
-    bazaro::ReadAnyBytes(input);
+  switch (input.Byte() & 3) {
+    case 1: bazaro::WrittenItemsReadBack(input); break;
+    case 2: bazaro::CheckPasses(input); break;
+    default: bazaro::ReadAnyBytes(input); break;
   }
   return 0;
 }
