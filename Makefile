@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ASAN_BUILD ?= build-asan
+PORT ?= 8080
 
 .PHONY: all build deps test fuzz demo shop serve clean
 
@@ -28,3 +29,21 @@ fuzz:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+
+# The demo shop in var/demo, served on 127.0.0.1:$(PORT).
+demo:
+	@scripts/install-deps demo
+	$(MAKE) build
+	deploy/demo-shop $(BUILD)/bin $(PORT)
+
+# Lay out or update a shop site in DIR (programs replaced, data kept).
+shop:
+	@test -n "$(DIR)" || { echo "usage: make shop DIR=path" >&2; exit 2; }
+	@scripts/install-deps demo
+	$(MAKE) build
+	deploy/layout-shop $(BUILD)/bin $(DIR)
+
+# Serve the shop site in DIR on 127.0.0.1:$(PORT).
+serve:
+	@test -n "$(DIR)" || { echo "usage: make serve DIR=path [PORT=8080]" >&2; exit 2; }
+	deploy/serve $(DIR) $(PORT)

@@ -1,0 +1,365 @@
+// Walks the running shop in Chromium as a person would: the customer's road
+// from the home page to a stored order, the staff's road through the order
+// desk, and the refusal of every kind of shop data file.
+//
+// Environment: BASE_URL, STAFF_USER, STAFF_PASSWORD, SHOP_DIR (the shop's
+// working directory, to read the catalog and look at the stored order),
+// SHOT_DIR (screenshots and, on failure, the page's HTML).
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const base = process.env.BASE_URL;
+const shopDir = process.env.SHOP_DIR;
+const shotDir = process.env.SHOT_DIR;
+const staff = { username: process.env.STAFF_USER, password: process.env.STAFF_PASSWORD };
+for (const [k, v] of Object.entries({ BASE_URL: base, SHOP_DIR: shopDir, SHOT_DIR: shotDir,
+  STAFF_USER: staff.username, STAFF_PASSWORD: staff.password })) {
+  if (!v) throw new Error(`${k} is not set`);
+}
+
+// The customer as the order form is filled in; Company tests that text
+// typed by a customer comes back on the staff's page exactly as typed.
+const customer = {
+  field1: 'Ada Palmer', field2: 'Palmer & Sons <Carpentry>', field3: '12 Mill Road',
+  field4: 'Unit 4', field5: 'Springfield', field6: 'il', field7: '62704', field16: '',
+  field8: '217-555-0142', field9: '', field10: 'ada@palmer.example',
+  comment: 'Leave at the side door, please.',
+};
+const badCard = '4111 1111 1111 1112';
+const goodCard = '4111 1111 1111 1111';
+const expiry = '12/29';
+const orderName = '7001-1.ord'; // REMOTE_ADDR 127.0.0.1
+
+// ---- the catalog, read as the programs read it (line n = item n) ----
+function parseLine(line) {
+  const fields = [];
+  let i = 0;
+  while (i <= line.length) {
+    if (line[i] === '"') {
+      const end = line.indexOf('"', i + 1);
+      fields.push(line.slice(i + 1, end));
+      i = end + 2;
+    } else {
+      let end = line.indexOf(',', i);
+      if (end < 0) end = line.length;
+      fields.push(line.slice(i, end));
+      i = end + 1;
+    }
+  }
+  return fields;
+}
+const catalogPath = path.join(shopDir, 'catalog.dat');
+const readCatalog = () => fs.readFileSync(catalogPath, 'latin1').split('\r\n').filter(Boolean).map(parseLine);
+function itemNumberOf(description) {
+  const n = readCatalog().findIndex((f) => f[1] === description);
+  if (n < 0) throw new Error(`no catalog line for ${description}`);
+  return n + 1;
+}
+const priceOf = (item) => Number(readCatalog()[item - 1][2]);
+const money = (x) => '$' + (Math.round(x * 100) / 100).toFixed(2).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+
+// ---- a small step runner ----
+let passed = 0;
+let current = null;
+function check(cond, what) {
+  if (!cond) throw new Error(`expected ${what}`);
+}
+async function step(name, page, fn) {
+  current = { name, page };
+  await fn();
+  if (page) await assertNoErrorPage(page);
+  passed++;
+  console.log(`ok   ${name}`);
+}
+async function assertNoErrorPage(page) {
+  const title = await page.title();
+  check(title !== 'Internal Error', `no internal-error page, got: ${await page.locator('pre').allInnerTexts()}`);
+}
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(shotDir, `${name}.png`), fullPage: true });
+}
+async function seeText(page, text) {
+  await page.getByText(text, { exact: false }).first().waitFor({ timeout: 10000 });
+}
+async function rowCells(page, text) {
+  const row = page.locator('tr', { hasText: text }).last();
+  return (await row.locator('td').allInnerTexts()).map((s) => s.trim());
+}
+async function submit(page, value) {
+  await Promise.all([page.waitForEvent('load'), page.click(`input[type=submit][value="${value}"]`)]);
+}
+async function follow(page, linkText) {
+  await Promise.all([page.waitForEvent('load'), page.getByRole('link', { name: linkText, exact: true }).first().click()]);
+}
+
+async function main() {
+  fs.mkdirSync(shotDir, { recursive: true });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bazaro-chromium-'));
+  process.env.TMPDIR = profile; // the browser's fresh profile lives in here
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--disable-dev-shm-usage'],
+  });
+  try {
+    await customerRoad(browser);
+    await staffRoad(browser);
+    await refusals(browser);
+  } catch (err) {
+    console.log(`FAIL ${current ? current.name : 'start'}: ${err.message}`);
+    if (current && current.page) {
+      await shot(current.page, 'failure').catch(() => {});
+      fs.writeFileSync(path.join(shotDir, 'failure.html'), await current.page.content().catch(() => ''));
+    }
+    console.log(`${passed} passed, 1 failed`);
+    process.exitCode = 1;
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  if (!process.exitCode) console.log(`${passed} passed, 0 failed`);
+}
+
+async function customerRoad(browser) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 240 } });
+  const page = await context.newPage();
+  const hammer = 'CLAW HAMMER, 16 OZ, WOOD HANDLE';
+  const bulb = 'LED BULB A19, 60 W EQUAL, 4 PACK';
+  const hammerItem = itemNumberOf(hammer);
+  const bulbItem = itemNumberOf(bulb);
+
+  await step('home page: / leads to the search form', page, async () => {
+    const res = await page.goto(base + '/');
+    check(res.status() === 200 && page.url().endsWith('/bazaro.htm'), 'the home page at /bazaro.htm');
+    await shot(page, '01-home');
+  });
+
+  await step('search: "hammer" lists the hammers, quoted descriptions whole', page, async () => {
+    await page.fill('input[name=field1]', 'hammer');
+    await submit(page, 'Search');
+    await seeText(page, 'BAZARO SEARCH');
+    const cells = await rowCells(page, hammer);
+    check(cells[0] === String(hammerItem), `item# ${hammerItem} in the row of ${hammer}, got ${cells[0]}`);
+    const hammers = readCatalog().filter((f) => f[0].includes('HAMMER') || f[1].includes('HAMMER')).length;
+    await seeText(page, `Found ${hammers} possible matches`);
+    await shot(page, '02-search');
+  });
+
+  await step('add to cart: item and quantity 3', page, async () => {
+    await page.fill('form[action="cartplus.exe"] input[name=field1]', String(hammerItem));
+    await page.fill('form[action="cartplus.exe"] input[name=field2]', '3');
+    await submit(page, 'Click to Add');
+    await seeText(page, 'Shopping Cart Addition');
+    const cells = await rowCells(page, hammer);
+    check(cells[3] === '3' && cells[4] === money(priceOf(hammerItem)) && cells[5] === money(3 * priceOf(hammerItem)),
+      `the row 3 x ${money(priceOf(hammerItem))}, got ${cells.join(' | ')}`);
+    await shot(page, '03-added');
+  });
+
+  await step('next addition: a second item from a new search', page, async () => {
+    await follow(page, 'Next Addition');
+    await page.fill('input[name=field1]', 'led bulb a19, 60');
+    await submit(page, 'Search');
+    await seeText(page, bulb);
+    await page.fill('form[action="cartplus.exe"] input[name=field1]', String(bulbItem));
+    await page.fill('form[action="cartplus.exe"] input[name=field2]', '2');
+    await submit(page, 'Click to Add');
+    await seeText(page, 'Shopping Cart Addition');
+  });
+
+  await step('VIEW CART: both items with the total', page, async () => {
+    await follow(page, 'VIEW CART');
+    await seeText(page, 'Your Shopping Cart Contents');
+    check((await rowCells(page, hammer))[3] === '3', 'hammer quantity 3');
+    check((await rowCells(page, bulb))[3] === '2', 'bulb quantity 2');
+    const total = 3 * priceOf(hammerItem) + 2 * priceOf(bulbItem);
+    check((await rowCells(page, 'Total')).includes(money(total)), `total ${money(total)}`);
+  });
+
+  await step('EDIT: lower the hammer by one', page, async () => {
+    await follow(page, 'EDIT');
+    await seeText(page, 'Shopping Cart Editor');
+    await page.fill('input[name=field1]', String(hammerItem));
+    await page.fill('input[name=field2]', '-1');
+    await submit(page, 'Click to Change');
+    await seeText(page, 'Shopping Cart Addition');
+    check((await rowCells(page, hammer))[3] === '-1', 'the change line with -1');
+  });
+
+  await step('VIEW CART again: the change merged into one line', page, async () => {
+    await follow(page, 'VIEW CART');
+    await seeText(page, 'Your Shopping Cart Contents');
+    check(await page.locator('tr', { hasText: hammer }).count() === 1, 'one hammer row');
+    check((await rowCells(page, hammer))[3] === '2', 'hammer quantity 2');
+    const total = 2 * priceOf(hammerItem) + 2 * priceOf(bulbItem);
+    check((await rowCells(page, 'Total')).includes(money(total)), `total ${money(total)}`);
+    await shot(page, '04-cart');
+  });
+
+  const fillOrderForm = async (card) => {
+    for (const [name, value] of Object.entries(customer)) {
+      if (name !== 'comment') await page.fill(`input[name=${name}]`, value);
+    }
+    await page.selectOption('select[name=field11]', { label: 'VISA' });
+    await page.fill('input[name=field12]', card);
+    await page.fill('input[name=field13]', expiry);
+    await page.selectOption('select[name=field14]', { index: 1 });
+    await page.fill('textarea[name=Field15]', customer.comment);
+  };
+
+  await step('SEND: the order form under the final cart', page, async () => {
+    await follow(page, 'SEND');
+    await seeText(page, 'Final Shopping Cart Contents');
+    await seeText(page, 'Please fill in the following short form.');
+    await shot(page, '05-order-form');
+  });
+
+  await step('a bad card number: refused, shown masked, attempt 1', page, async () => {
+    await fillOrderForm(badCard);
+    await submit(page, 'Send Order');
+    const masked = '*'.repeat(badCard.length - 4) + badCard.slice(-4);
+    await seeText(page, `${masked} is a bad Credit Card Number.`);
+    await seeText(page, 'This is attempt # 1');
+    check(!(await page.content()).includes(badCard.slice(0, 9)), 'no clear card digits on the page');
+    check(fs.existsSync(path.join(shopDir, '7001.bad')), 'the card-attempt file');
+    await shot(page, '06-bad-card');
+  });
+
+  await step('Re-Enter, a good card: THANK YOU and the order number', page, async () => {
+    await follow(page, 'Re-Enter');
+    await seeText(page, 'Final Shopping Cart Contents');
+    await fillOrderForm(goodCard);
+    await submit(page, 'Send Order');
+    await seeText(page, 'THANK YOU for your order!');
+    await seeText(page, `Your order number is: ${orderName}`);
+    await shot(page, '07-thank-you');
+    const stored = fs.readFileSync(path.join(shopDir, orderName), 'latin1');
+    check(stored.includes('Ada Palmer'), 'the order file with the customer');
+    check(!stored.includes(goodCard) && !stored.includes(goodCard.replace(/ /g, '')),
+      'no clear card number in the order file');
+    check(!fs.existsSync(path.join(shopDir, '7001.txt')) && !fs.existsSync(path.join(shopDir, '7001.bad')),
+      'cart and card-attempt file gone');
+    const key = fs.statSync(path.join(shopDir, 'bazaro.key'));
+    check((key.mode & 0o777) === 0o600, 'bazaro.key with mode 0600');
+  });
+  await context.close();
+}
+
+async function staffRoad(browser) {
+  const hammer = 'CLAW HAMMER, 16 OZ, WOOD HANDLE';
+  const bulb = 'LED BULB A19, 60 W EQUAL, 4 PACK';
+
+  const anonymous = await browser.newContext();
+  const nobody = await anonymous.newPage();
+  await step('order desk without sign-in: refused', nobody, async () => {
+    for (const url of ['/ordpick.exe', '/ordsheet.exe', `/ordsheet.exe?field1=${orderName}`, '/staff.htm']) {
+      const res = await nobody.request.get(base + url);
+      check(res.status() === 401, `401 for ${url}, got ${res.status()}`);
+      check(!(await res.text()).includes(orderName), `no order name from ${url}`);
+    }
+  });
+  await anonymous.close();
+
+  const wrong = await browser.newContext({ httpCredentials: { username: staff.username, password: 'not-the-password' } });
+  const guesser = await wrong.newPage();
+  await step('order desk with a wrong password: refused', guesser, async () => {
+    const res = await guesser.request.get(base + '/ordpick.exe');
+    check(res.status() === 401, `401, got ${res.status()}`);
+  });
+  await wrong.close();
+
+  const context = await browser.newContext({ httpCredentials: staff, viewport: { width: 1000, height: 240 } });
+  const page = await context.newPage();
+  await step('staff page and ordpick: the new order listed', page, async () => {
+    const res = await page.goto(base + '/staff.htm');
+    check(res.status() === 200, 'the staff page');
+    await follow(page, 'List the stored orders');
+    await seeText(page, 'Select Order:');
+    check(await page.locator(`input[type=radio][name=field1][value="${orderName}"]`).count() === 1,
+      `a radio button for ${orderName}`);
+    await shot(page, '08-order-list');
+  });
+
+  // The sheet prices from today's catalog: raise the hammer's price first.
+  const hammerItem = itemNumberOf(hammer);
+  const bulbItem = itemNumberOf(bulb);
+  const lines = fs.readFileSync(catalogPath, 'latin1').split('\r\n');
+  const newPrice = (priceOf(hammerItem) + 1.25).toFixed(2);
+  const fields = lines[hammerItem - 1].split(',');
+  fields[fields.length - 3] = newPrice;
+  lines[hammerItem - 1] = fields.join(',');
+  fs.writeFileSync(catalogPath, lines.join('\r\n'), 'latin1');
+
+  await step('ordsheet: customer values, current prices, card number', page, async () => {
+    await page.check(`input[type=radio][value="${orderName}"]`);
+    await submit(page, 'Click to Display');
+    await seeText(page, 'Shopping Cart Order');
+    const value = (name) => page.locator(`input[name=${name}]`).first().inputValue();
+    check(await value('field00') === orderName.toUpperCase(), 'the order box');
+    for (const name of ['field1', 'field2', 'field3', 'field4', 'field5', 'field7', 'field8', 'field10']) {
+      check(await value(name) === customer[name], `${name} = ${customer[name]}, got ${await value(name)}`);
+    }
+    check(await value('field6') === customer.field6.toUpperCase(), 'the state upper-cased');
+    check(await value('field11') === 'VISA', 'the card type');
+    check(await value('field12') === goodCard, `the card number ${goodCard}, got ${await value('field12')}`);
+    check(await value('field13') === expiry, 'the expiry date');
+    await seeText(page, customer.comment);
+    const row = await rowCells(page, hammer);
+    check(row[3] === '2' && row[4] === money(Number(newPrice)) && row[5] === money(2 * Number(newPrice)),
+      `hammer 2 x ${money(Number(newPrice))} (today's price), got ${row.join(' | ')}`);
+    const total = 2 * Number(newPrice) + 2 * priceOf(bulbItem);
+    check((await rowCells(page, 'Total')).includes(money(total)), `total ${money(total)}`);
+    await shot(page, '09-order-sheet');
+  });
+
+  await step('staff page: database search and lookup', page, async () => {
+    await page.goto(base + '/staff.htm');
+    await page.fill('form[action="dbscan.exe"] input[name=field1]', 'left-handed screwdriver');
+    await submit(page, 'Search');
+    await seeText(page, 'DATABASE SEARCH');
+    await seeText(page, 'LEFT-HANDED SCREWDRIVER');
+    check(fs.existsSync(path.join(shopDir, 'notfound.log')), 'the not-found log');
+    await page.goto(base + '/staff.htm');
+    await page.fill('form[action="dbpeek.exe"] input[name=field1]', String(bulbItem));
+    await submit(page, 'Look up');
+    await seeText(page, 'Database Lookup');
+    await seeText(page, bulb);
+  });
+  await context.close();
+}
+
+async function refusals(browser) {
+  // Every kind of file the shop folder holds, asked for by the names it has
+  // there, at the top and under the folder's own name; with and without
+  // the staff sign-in. The key, the order and the log exist by now.
+  const names = ['bazaro.ini', 'catalog.dat', '7001.txt', '7001.bad', orderName, 'notfound.log',
+    'bazaro.key', '7001.lck', 'staff.htpasswd', 'bazaro.exe.tmp'];
+  for (const creds of [undefined, staff]) {
+    const context = await browser.newContext(creds ? { httpCredentials: creds } : {});
+    const page = await context.newPage();
+    await step(`data files refused${creds ? ' (signed in)' : ''}`, page, async () => {
+      for (const name of names) {
+        for (const url of [`/${name}`, `/shop/${name}`, `/bazaro.exe/../${name}`, `/${name.toUpperCase()}`]) {
+          const res = await page.request.get(base + url, { maxRedirects: 0 });
+          check(res.status() === 403 || (res.status() === 404 && url === `/${name.toUpperCase()}`),
+            `403 for ${url}, got ${res.status()}`);
+        }
+      }
+      for (const url of ['/server/lighttpd.conf', '/bazaro.exe/extra', '/nothing.exe']) {
+        const res = await page.request.get(base + url, { maxRedirects: 0 });
+        check(res.status() === 403 || res.status() === 404, `no answer for ${url}, got ${res.status()}`);
+      }
+    });
+    await context.close();
+  }
+}
+
+main().catch((err) => {
+  console.error(err);
+  process.exit(1);
+});
