@@ -111,6 +111,7 @@ void ReadAnyBytes(fuzz::Input& input) {
   uint8_t place = input.Byte();
   uint64_t seed = 0;
   for (int i = 0; i < 8; ++i) seed = seed << 8 | input.Byte();
+  seed ^= 0x9E3779B97F4A7C15;  // never 0, which the generator would keep
   std::string_view bytes = input.Rest();
   std::string file;
   if (place & 1) file = std::string(65536 - 1 - place, 'a') + "\n";
@@ -132,6 +133,7 @@ void ReadAnyBytes(fuzz::Input& input) {
 
 void Replay(ItemReader& reader, std::string_view bytes, uint64_t seed) {
   ModelReader model(bytes);
+  int reads_at_end = 0;
   for (int step = 0; step < 10000; ++step) {
     seed ^= seed << 13;
     seed ^= seed >> 7;
@@ -139,7 +141,8 @@ void Replay(ItemReader& reader, std::string_view bytes, uint64_t seed) {
     const int op = static_cast<int>(seed % 8);
     const bool at_end = model.AtEnd();
     FUZZ_CHECK(reader.AtEnd() == at_end, "AtEnd differs at step %d of %s", step, Show(bytes).c_str());
-    if (at_end && step > 0 && (seed & 0x100)) break;
+    // A few reads at the end, each of which must raise the error.
+    if (at_end && ++reads_at_end > 3) break;
     try {
       switch (op) {
         case 0:
