@@ -246,6 +246,14 @@ void ConsolidateCart(const std::string& cart_file_name) {
   ConsolidateCartLocked(cart_file_name);
 }
 
+std::optional<CartContents> ConsolidateAndReadCart(const std::string& stem) {
+  std::string cart = stem + ".txt";
+  CartLock lock(stem);
+  ConsolidateCartLocked(cart);
+  if (!FileExists(cart)) return std::nullopt;
+  return ReadCartLines(cart);
+}
+
 bool CartMergesWith(const std::vector<CartLine>& lines, const CartLine& added) {
   std::vector<CartLine> merged;
   if (MergeCartLines(lines, merged) != 0) return true;

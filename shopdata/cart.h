@@ -7,6 +7,7 @@
 #define BAZARO_SHOPDATA_CART_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,11 @@ std::string CartStemOf(const std::string& cart_file_name);
 // lock on the same file in one process would release the first when it ends.
 void ConsolidateCart(const std::string& cart_file_name);
 void ConsolidateCartLocked(const std::string& cart_file_name);
+
+// Consolidates the caller's cart and reads it back as one step under the
+// caller's CartLock, so the lines read are the consolidated ones and no other
+// request changes the cart in between. Empty when the caller has no cart.
+std::optional<CartContents> ConsolidateAndReadCart(const std::string& stem);
 
 // Whether the cart would still merge with `added` appended. A cart that
 // cannot be merged already counts as merging (the addition does not make it

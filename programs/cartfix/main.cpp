@@ -5,11 +5,9 @@
 #include "programs/shared/cart_table.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
-#include "runtime/shop_error.h"
 #include "shopdata/caller.h"
 #include "shopdata/cart.h"
 #include "shopdata/catalog_records.h"
-#include "shopdata/numbers.h"
 #include "shopdata/shop_config.h"
 
 namespace bazaro {
@@ -32,21 +30,14 @@ void SendChangeForm() {
 
 void EditCart() {
   ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
-  std::string stem = CallerStem();
-  std::string cart = stem + ".txt";
-  // Consolidated and read as one step, as on the cart page.
-  std::optional<CartLock> lock(std::in_place, stem);
-  ConsolidateCartLocked(cart);
-  if (!FileExists(cart)) {
-    lock.reset();
+  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem());
+  if (!contents) {
     SendLine(std::string_view("<center><b>Cart file not found!</b></center>"));
   } else {
     double total = 0;
     SendLine(std::string_view("<center><h3>Shopping Cart Editor</h3></center>"));
-    CartContents contents = ReadCartLines(cart);
-    lock.reset();
     SendCartHead(config, CartHead::kBase);
-    PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
+    PriceCartLines(config, *contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
                                          double net) {
       total = net + total;
       SendCartRow(UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);

@@ -5,12 +5,10 @@
 #include "programs/shared/cart_table.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
-#include "runtime/shop_error.h"
 #include "shopdata/caller.h"
 #include "shopdata/cart.h"
 #include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
-#include "shopdata/numbers.h"
 #include "shopdata/shop_config.h"
 
 namespace bazaro {
@@ -43,22 +41,14 @@ void SendCommandBar() {
 
 void ShowCart() {
   ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
-  std::string stem = CallerStem();
-  std::string cart = stem + ".txt";
-  // The cart is consolidated and read as one step, so what is shown is the
-  // consolidated cart and no request empties it in between.
-  std::optional<CartLock> lock(std::in_place, stem);
-  ConsolidateCartLocked(cart);
-  if (!FileExists(cart)) {
-    lock.reset();
+  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem());
+  if (!contents) {
     SendLine(std::string_view("<center><b>Your Cart is Empty</b></center>"));
   } else {
     Currency total;
     SendLine(std::string_view("<center><h3>Your Shopping Cart Contents</h3></center>"));
-    CartContents contents = ReadCartLines(cart);
-    lock.reset();
     SendCartHead(config, CartHead::kEach);
-    PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
+    PriceCartLines(config, *contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
                                          double net) {
       total.Add(net);
       SendCartRow(UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
