@@ -1,9 +1,10 @@
 # The shop's commands. `make test` and `make demo` set up everything they need.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ASAN_BUILD ?= build-asan
 PORT ?= 8080
 
-.PHONY: all build deps test demo shop serve clean
+.PHONY: all build deps test fuzz demo shop serve clean
 
 all: build
 
@@ -18,9 +19,16 @@ test:
 	@scripts/install-deps test
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) scripts/test-sanitized $(ASAN_BUILD)
+
+# Every fuzz target for SECONDS seconds each (clang and libFuzzer, in build-fuzz).
+SECONDS ?= 60
+fuzz:
+	@scripts/install-deps test
+	JOBS=$(JOBS) scripts/fuzz $(SECONDS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
 
 # The demo shop in var/demo, served on 127.0.0.1:$(PORT).
 demo:

@@ -36,12 +36,22 @@ double RecordCardAttempt(const std::string& stem) {
   int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) RaiseFileError(errno, name);
   std::string record = ItemLine({"1"});
+  struct stat before;
+  if (fstat(fd, &before) != 0) {
+    int saved = errno;
+    close(fd);
+    RaiseFileError(saved, name);
+  }
   ssize_t written;
   do {
     written = write(fd, record.data(), record.size());
   } while (written < 0 && errno == EINTR);
   if (written != static_cast<ssize_t>(record.size())) {
     int saved = written < 0 ? errno : ENOSPC;
+    // Part of a record (the disk filled up) would spoil the count: cut off.
+    if (written > 0 && ftruncate(fd, before.st_size) != 0) {
+      // Nothing more can be done; the error below reports the failed write.
+    }
     close(fd);
     RaiseFileError(saved, name);
   }

@@ -1,6 +1,7 @@
 #include "shopdata/item_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,13 +49,23 @@ void ItemWriter::WriteItems(std::initializer_list<Item> items) { WriteLine(ItemL
 
 void ItemWriter::WriteLine(std::string_view bytes) {
   if (fd_ < 0) Raise(kBadFileNumber);
-  while (!bytes.empty()) {
-    ssize_t n = write(fd_, bytes.data(), bytes.size());
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = write(fd_, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      RaiseFileError(errno, path_);
+      int saved = errno;
+      // A line goes in whole or not at all: the part already written (the
+      // disk filled up behind it) is cut off again, so no later line joins
+      // a torn one.
+      struct stat st;
+      if (written > 0 && fstat(fd_, &st) == 0 && st.st_size >= static_cast<off_t>(written)) {
+        int ignored = ftruncate(fd_, st.st_size - static_cast<off_t>(written));
+        (void)ignored;
+      }
+      RaiseFileError(saved, path_);
     }
-    bytes.remove_prefix(static_cast<size_t>(n));
+    written += static_cast<size_t>(n);
   }
 }
 

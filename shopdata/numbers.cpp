@@ -16,7 +16,12 @@ double ParseDigits(const std::string& digits) {
   // digits holds only [0-9.]; strtod is locale-bound, from_chars is not.
   double value = 0;
   auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (result.ec == std::errc::result_out_of_range) return HUGE_VAL;
+  if (result.ec == std::errc::result_out_of_range) {
+    // Beyond a double: huge when a digit before the point is not 0, else
+    // too small to tell from 0.
+    size_t nonzero = digits.find_first_not_of('0');
+    return nonzero < digits.find('.') ? HUGE_VAL : 0.0;
+  }
   return value;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "runtime/shop_error.h"
 #include "shopdata/money.h"
 #include "shopdata/numbers.h"
@@ -17,6 +20,10 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
       {"-", 0},      {"3.7", 3.7},  {"0012", 12}, {"1e5", 1},     {"--2", 0},    {"12-3", 12},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
+  // More digits than a double holds: a tiny fraction is 0, a long whole part huge.
+  EXPECT_EQ(LeadingNumber("0." + std::string(400, '0') + "1"), 0.0);
+  EXPECT_EQ(WholeTextNumber("-." + std::string(400, '0') + "1"), 0.0);
+  EXPECT_EQ(LeadingNumber(std::string(400, '9')), HUGE_VAL);
 }
 
 TEST(WholeNumbers, RoundHalfToEvenAndOverflow) {

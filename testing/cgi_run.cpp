@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +140,7 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   std::string scratch_dir = scratch_name.data();
   std::string in_path = scratch_dir + "/stdin";
   std::string out_path = scratch_dir + "/stdout";
+  std::string err_path = scratch_dir + "/stderr";
   int in_pipe[2] = {-1, -1};
   int in_fd;
   if (!request.body_pieces.empty()) {
@@ -164,9 +167,16 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
     if (chdir(shop.path().c_str()) != 0) _exit(126);
     dup2(in_fd, 0);
     dup2(out_fd, 1);
-    int null_fd = open("/dev/null", O_WRONLY);
-    if (!std::getenv("SHOP_TEST_STDERR")) dup2(null_fd, 2);
+    // Standard error is kept aside: a sanitizer's report goes there.
+    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!std::getenv("SHOP_TEST_STDERR")) dup2(err_fd, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
+    if (request.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {static_cast<rlim_t>(request.file_size_limit),
+                             static_cast<rlim_t>(request.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     char* argv[] = {program.data(), nullptr};
     execve(program.c_str(), argv, envp.data());
     _exit(127);
@@ -178,6 +188,10 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
       WriteAll(in_pipe[1], piece);
     }
     close(in_pipe[1]);
+  }
+  if (request.kill_after_us > 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(request.kill_after_us));
+    kill(pid, SIGKILL);  // not yet reaped, so the pid is still this child's
   }
   CgiResult result;
   if (request.stdout_is_pipe) {
@@ -196,6 +210,17 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  // A sanitizer's report (its exit status) or a crash fails the test that
+  // ran the program, whatever the page looked like.
+  const int crash = result.signal;
+  if (result.exit_code == kSanitizerExitCode || crash == SIGSEGV || crash == SIGABRT ||
+      crash == SIGBUS || crash == SIGFPE || crash == SIGILL) {
+    int fd = open(err_path.c_str(), O_RDONLY);
+    std::string report = fd >= 0 ? ReadAll(fd) : std::string();
+    if (fd >= 0) close(fd);
+    ADD_FAILURE() << request.program << " failed: exit status " << result.exit_code << ", signal "
+                  << result.signal << "\n" << report;
+  }
   std::error_code ignored;
   fs::remove_all(scratch_dir, ignored);
   return result;

@@ -41,7 +41,17 @@ struct CgiRequest {
   // short pause between them, as a slow client's body would.
   std::vector<std::string> body_pieces;
   bool stdout_is_pipe = false;              // else a regular file
+  // When above 0, the program is killed with SIGKILL after this many
+  // microseconds if it is still running (a crash at a random moment).
+  long kill_after_us = 0;
+  // When 0 or more, the largest file the program may write (RLIMIT_FSIZE,
+  // with SIGXFSZ ignored): a write beyond it fails as on a full disk.
+  long long file_size_limit = -1;
 };
+
+// The exit status the sanitized build's programs end with after a report
+// (set through ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS).
+inline constexpr int kSanitizerExitCode = 86;
 
 struct CgiResult {
   std::string out;   // every byte the program wrote to standard output
