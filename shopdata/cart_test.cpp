@@ -12,6 +12,7 @@
 #include "runtime/shop_error.h"
 #include "shopdata/caller.h"
 #include "shopdata/item_writer.h"
+#include "testing/unit_helpers.h"
 
 namespace bazaro {
 namespace {
@@ -48,14 +49,7 @@ class CartDir {
   std::string path_;
 };
 
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ShopError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 TEST(CallerStem, TakesTheTailOfTheAddress) {
   struct Case {

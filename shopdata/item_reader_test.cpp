@@ -8,38 +8,13 @@
 #include "runtime/shop_error.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/item_writer.h"
+#include "testing/unit_helpers.h"
 
 namespace bazaro {
 namespace {
 
-class TempFile {
- public:
-  explicit TempFile(const std::string& bytes) {
-    char name[] = "/tmp/itemsXXXXXX";
-    int fd = mkstemp(name);
-    path_ = name;
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE();
-    close(fd);
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string path_;
-};
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ShopError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
+using testing::TempFile;
 
 TEST(ItemReader, CommasAndLineEndsSeparateAlike) {
   TempFile one_line("a,b,c\r\n");

@@ -14,25 +14,12 @@
 
 #include "runtime/shop_error.h"
 #include "shopdata/item_reader.h"
+#include "testing/unit_helpers.h"
 
 namespace bazaro {
 namespace {
 
-class TempFile {
- public:
-  explicit TempFile(const std::string& bytes) {
-    char name[] = "/tmp/skipXXXXXX";
-    int fd = mkstemp(name);
-    path_ = name;
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE();
-    close(fd);
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing::TempFile;
 
 // What a scan saw: the matching records with their numbers, then how it ended.
 struct ScanTrace {
