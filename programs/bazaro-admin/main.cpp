@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "programs/bazaro-admin/card_purge.h"
 #include "programs/bazaro-admin/order_report.h"
 #include "programs/bazaro-admin/shop_check.h"
+#include "programs/bazaro-admin/sweep.h"
 #include "runtime/shop_error.h"
 
 namespace bazaro::admin {
@@ -90,6 +92,36 @@ int Orders(const std::vector<std::string>& args) {
   return status;
 }
 
+int Sweep(const std::vector<std::string>& args) {
+  int days = -1;
+  bool dry_run = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--days") {
+      days = Days(args, i);
+    } else if (args[i] == "--dry-run") {
+      dry_run = true;
+    } else {
+      throw UsageError{"sweep: unknown option \"" + args[i] + "\""};
+    }
+  }
+  if (days < 0) throw UsageError{"sweep needs --days N"};
+  SweepReport report = SweepShop(days, dry_run, [](const std::string& name) { Print(name + "\n"); });
+  for (const std::string& failure : report.failures) Complain(failure);
+  return report.failures.empty() ? kDone : kFailed;
+}
+
+int PurgeCards(const std::vector<std::string>& args) {
+  int days = -1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--days") throw UsageError{"purge-cards: unknown option \"" + args[i] + "\""};
+    days = Days(args, i);
+  }
+  if (days < 0) throw UsageError{"purge-cards needs --days N"};
+  PurgeReport report = PurgeCardNumbers(days, [](const std::string& name) { Print(name + "\n"); });
+  for (const std::string& failure : report.failures) Complain(failure);
+  return report.failures.empty() ? kDone : kFailed;
+}
+
 int Run(std::vector<std::string> args) {
   if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
     Print(kUsage);
@@ -108,6 +140,8 @@ int Run(std::vector<std::string> args) {
   int (*action)(const std::vector<std::string>&) = nullptr;
   if (command == "check") action = Check;
   if (command == "orders") action = Orders;
+  if (command == "sweep") action = Sweep;
+  if (command == "purge-cards") action = PurgeCards;
   if (!action) throw UsageError{"unknown command \"" + command + "\""};
   // The programs work in the shop folder; so does every command here.
   if (chdir(folder.c_str()) != 0) {
