@@ -153,7 +153,10 @@ class HostileRequests : public ::testing::Test {
     SCOPED_TRACE(program.name + ": " + what);
     std::string colour = program.green ? kGreenPageColour : "#FFFFFF";
     bool own_page = result.out.starts_with(Header(program.title, colour));
-    bool error_page = result.out.starts_with(Header("Internal Error", colour));
+    bool error_page = false;
+    for (const char* status : {"500 Internal Server Error", "400 Bad Request", "413 Content Too Large"}) {
+      error_page |= result.out.starts_with(Header("Internal Error", colour, status));
+    }
     EXPECT_TRUE(own_page || error_page) << result.out.substr(0, 200);
     EXPECT_TRUE(result.out.ends_with(Footer())) << result.out;
     EXPECT_FALSE(HasRawMarkup(result.out)) << result.out;

@@ -40,7 +40,7 @@ struct CgiRequest {
   // When not empty, the body arrives through a pipe in these pieces, with a
   // short pause between them, as a slow client's body would.
   std::vector<std::string> body_pieces;
-  bool stdout_is_pipe = false;              // else a regular file
+  bool stdout_is_pipe = false;              // else a regular file (the page is the same)
   // When above 0, the program is killed with SIGKILL after this many
   // microseconds if it is still running (a crash at a random moment).
   long kill_after_us = 0;
@@ -55,8 +55,10 @@ inline constexpr int kSanitizerExitCode = 86;
 
 struct CgiResult {
   std::string out;   // every byte the program wrote to standard output
+  std::string err;   // every byte it wrote to standard error (the server's error log)
   int exit_code = -1;
   int signal = 0;    // the signal that ended it, if any
+  long max_rss_kib = 0;  // the program's peak resident memory
 };
 
 // Defaults filled in where `env` leaves them out: SCRIPT_NAME "/NAME.exe",
@@ -78,11 +80,14 @@ std::string ProgramPath(const std::string& program);
 
 // Each line followed by CR LF, joined.
 std::string Lines(std::initializer_list<std::string_view> lines);
-// The five header lines of a page with this title and background colour.
-std::string Header(std::string_view title, std::string_view colour = "#FFFFFF");
+// The five header lines of a page with this title, background colour and status.
+std::string Header(std::string_view title, std::string_view colour = "#FFFFFF",
+                   std::string_view status = "200 OK");
 // The footer line.
 std::string Footer();
-// The whole internal-error page.
+// The whole internal-error page. Its status follows from the error number
+// that ends the message: "400 Bad Request" for 65001, "413 Content Too
+// Large" for 413, else "500 Internal Server Error".
 std::string ErrorPage(std::string_view script_name, std::string_view message,
                       std::string_view admin_email, std::string_view colour = "#FFFFFF");
 

@@ -80,12 +80,12 @@ TEST_F(DbscanTest, Errors) {
   UsePagingCatalog(99);
   EXPECT_EQ(Post(shop, "dbscan", "field1=widget&field2=1001").out,
             ErrorPage("/dbscan.exe", "Read past the end of the file. Error Number =  62", kAdmin));
-  // The log cannot be opened: the error follows the "No match" line.
+  // The log cannot be opened: the error page replaces the "No match" page,
+  // also on a pipe.
   mkdir(shop.PathOf("notfound.log").c_str(), 0700);
   CgiRequest piped{"dbscan", {{"REQUEST_METHOD", "POST"}}, "field1=zz", {}, true};
   EXPECT_EQ(RunCgi(shop, piped).out,
-            PageStart(kDbscan) + TableHead() + NoMatch(kDbscan, "ZZ") +
-                ErrorPage("/dbscan.exe", "File cannot be opened (notfound.log). Error Number =  75", kAdmin));
+            ErrorPage("/dbscan.exe", "File cannot be opened (notfound.log). Error Number =  75", kAdmin));
   // Records of no items would never end the scan.
   std::string config = SearchConfig(false);
   shop.Write("bazaro.ini", config.substr(0, config.find("3\r\n")) + "0\r\n");
