@@ -195,6 +195,19 @@ for how in length chunked; do
 done
 grep -rqsF -- "$secret" "$site/log" && fail "card number in the logs" || pass "no card number in the logs"
 
+# An internal error reaches the client with its status and the error log
+# with the program's line.
+check "bad %-escape" 400 "$(status -d "field1=%zz" "$base/cartplus.exe")"
+mode=$(stat -c '%a' "$site/shop/catalog.dat")
+chmod 0000 "$site/shop/catalog.dat"
+check "unreadable catalog" 500 "$(status -d field1=hammer "$base/bazaro.exe")"
+chmod "$mode" "$site/shop/catalog.dat"
+sleep 0.5
+grep -q 'cartplus.*65001' "$site/log/error.log" \
+  && pass "error log names cartplus and the error" || fail "error log names cartplus and the error"
+grep -q 'bazaro\.exe: .*catalog' "$site/log/error.log" \
+  && pass "error log names bazaro and the catalog" || fail "error log names bazaro and the catalog"
+
 # Logs under DIR/log.
 sleep 1
 [ -s "$site/log/access.log" ] && pass "access log written" || fail "access log written"
