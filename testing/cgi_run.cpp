@@ -177,6 +177,11 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
                              static_cast<rlim_t>(request.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (request.address_space_limit > 0) {
+      struct rlimit limit = {static_cast<rlim_t>(request.address_space_limit),
+                             static_cast<rlim_t>(request.address_space_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     char* argv[] = {program.data(), nullptr};
     execve(program.c_str(), argv, envp.data());
     _exit(127);
@@ -200,10 +205,8 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
     close(out_pipe[0]);
   }
   int status = 0;
-  struct rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  result.max_rss_kib = usage.ru_maxrss;
   if (!request.stdout_is_pipe) {
     close(out_fd);
     int fd = open(out_path.c_str(), O_RDONLY);

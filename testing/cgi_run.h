@@ -47,6 +47,9 @@ struct CgiRequest {
   // When 0 or more, the largest file the program may write (RLIMIT_FSIZE,
   // with SIGXFSZ ignored): a write beyond it fails as on a full disk.
   long long file_size_limit = -1;
+  // When above 0, the most address space the program may take, in bytes
+  // (RLIMIT_AS): an allocation beyond it fails as when memory runs out.
+  long long address_space_limit = 0;
 };
 
 // The exit status the sanitized build's programs end with after a report
@@ -58,7 +61,6 @@ struct CgiResult {
   std::string err;   // every byte it wrote to standard error (the server's error log)
   int exit_code = -1;
   int signal = 0;    // the signal that ended it, if any
-  long max_rss_kib = 0;  // the program's peak resident memory
 };
 
 // Defaults filled in where `env` leaves them out: SCRIPT_NAME "/NAME.exe",

@@ -65,6 +65,21 @@ TEST_F(DbscanTest, SearchesThatFindNothingAreLogged) {
   EXPECT_FALSE(shop.Exists("notfound.log"));
 }
 
+// Whatever the caller typed, a search adds one line of one item to the log:
+// a double quote is stored as an apostrophe, CR and LF as blanks, and the
+// logged text is cut at 1,000 characters (the search used all of it).
+TEST_F(DbscanTest, TheLogTakesOneBoundedLinePerSearch) {
+  shop.Write("catalog.txt", "S-1,\"" + std::string(1000, 'Q') + "\",1\r\n");
+  EXPECT_EQ(Post(shop, "dbscan", "field1=x%22%0D%0A%22FORGED%22%2C%220").out,
+            Page(TableHead() + NoMatch(kDbscan, "X&quot;\r\n&quot;FORGED&quot;,&quot;0")));
+  EXPECT_EQ(shop.Read("notfound.log"), "\"X'  'FORGED','0\"\r\n");
+
+  shop.Remove("notfound.log");
+  const std::string longer(1001, 'Q');
+  EXPECT_EQ(Post(shop, "dbscan", "field1=" + longer).out, Page(TableHead() + NoMatch(kDbscan, longer)));
+  EXPECT_EQ(shop.Read("notfound.log"), "\"" + std::string(1000, 'Q') + "\"\r\n");
+}
+
 // No 16-bit limit: 40,000 lines skipped, the next record numbered 40,001.
 TEST_F(DbscanTest, FarBeyondSixteenBits) {
   std::string records;
