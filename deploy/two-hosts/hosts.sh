@@ -113,13 +113,13 @@ make_volume_and_mounts() {
 listening() { awk 'NR > 1 && $4 == "0A" { split($2, a, ":"); print strtonum("0x" a[2]) }' /proc/net/tcp /proc/net/tcp6 2>/dev/null; }
 
 # start_host NAME SITE: serves SITE with lighttpd on a free port of
-# 18100-18199 on 127.0.0.1, with a server folder of its own
-# ($work/serverNAME); its address lands in base[NAME].
+# 18100-18199 on 127.0.0.1, with a folder of this host's own for its
+# configuration and logs ($work/serverNAME); its address lands in base[NAME].
 start_host() {
   local host=$1 site=$2 port pid
   for port in $(seq $((18100 + RANDOM % 100)) 18199) $(seq 18100 18199); do
     listening | grep -qx "$port" && continue
-    BAZARO_SERVER_DIR=$work/server$host BAZARO_EXTRA_PROGRAMS=${HOST_EXTRA_PROGRAMS:-} \
+    BAZARO_HOST_DIR=$work/server$host BAZARO_EXTRA_PROGRAMS=${HOST_EXTRA_PROGRAMS:-} \
       "$HOSTS_DEPLOY_DIR/serve" "$site" "$port" 127.0.0.1 >"$logs/lighttpd-$host.log" 2>&1 &
     pid=$!
     for _ in $(seq 100); do
@@ -157,6 +157,9 @@ cleanup_hosts() {
     kill "$started_glusterd" 2>/dev/null
     for _ in $(seq 50); do kill -0 "$started_glusterd" 2>/dev/null || break; sleep 0.1; done
   fi
+  for log in "$work"/server*/log; do
+    [ -d "$log" ] && cp -r "$log" "$logs/$(basename "$(dirname "$log")")-log"
+  done
   for mnt in "${mounts[@]}"; do
     log=/var/log/glusterfs/$(echo "${mnt#/}" | tr / -).log
     [ -f "$log" ] && mv "$log" "$logs/"

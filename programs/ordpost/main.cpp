@@ -34,14 +34,6 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-// The number as the bad-number line shows it: all but its last four
-// characters hidden.
-std::string MaskedCardNumber(const std::string& number) {
-  std::string masked = number;
-  if (masked.size() > 4) masked.replace(0, masked.size() - 4, masked.size() - 4, '*');
-  return masked;
-}
-
 void DeleteOrRaise(const std::string& name) {
   if (unlink(name.c_str()) != 0) RaiseFileError(errno, name);
 }
@@ -142,7 +134,15 @@ void PlaceOrder() {
   SendFooter();
 }
 
+// An order form is a few hundred bytes; a body far beyond that is refused
+// before it is read.
+constexpr int32_t kOrderFormLimit = 32768;
+
 }  // namespace
 }  // namespace bazaro
 
-int main() { return bazaro::CgiMain({"ORDPOST", bazaro::kWhitePage, "", bazaro::PlaceOrder}); }
+int main() {
+  bazaro::ProgramInfo program{"ORDPOST", bazaro::kWhitePage, "", bazaro::PlaceOrder};
+  program.max_request_body = bazaro::kOrderFormLimit;
+  return bazaro::CgiMain(program);
+}
