@@ -28,18 +28,28 @@ std::string CartFileName() { return CallerStem() + ".txt"; }
 
 CartLock::CartLock(const std::string& stem) {
   std::string name = stem + ".lck";
-  fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) RaiseFileError(errno, name);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  while (fcntl(fd_, F_SETLKW, &lock) != 0) {
-    if (errno != EINTR) {
-      int saved = errno;
-      close(fd_);
-      fd_ = -1;
-      RaiseFileError(saved, name);
+  for (;;) {
+    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) RaiseFileError(errno, name);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (fcntl(fd_, F_SETLKW, &lock) != 0) {
+      if (errno != EINTR) {
+        int saved = errno;
+        close(fd_);
+        fd_ = -1;
+        RaiseFileError(saved, name);
+      }
     }
+    // The operator's sweep removes an idle caller's lock file while holding
+    // it; whoever waited on that file then locks the one at the name anew.
+    struct stat held, named;
+    if (fstat(fd_, &held) == 0 && stat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      return;
+    }
+    close(fd_);
   }
 }
 

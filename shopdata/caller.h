@@ -21,9 +21,10 @@ std::string CallerStem();
 std::string CartFileName();
 
 // Serializes everything that changes one caller's cart: an exclusive POSIX
-// record lock on "<stem>.lck", a file that is never renamed or removed, so
-// every program locks the same object (also over NFS). Released when the
-// object goes away or the process ends.
+// record lock on "<stem>.lck" (also over NFS). The lock held is always on
+// the file standing at that name: only the operator's sweep removes a lock
+// file, and only while holding it. Released when the object goes away or
+// the process ends.
 class CartLock {
  public:
   explicit CartLock(const std::string& stem);

@@ -34,14 +34,6 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-// The number as the bad-number line shows it: all but its last four
-// characters hidden.
-std::string MaskedCardNumber(const std::string& number) {
-  std::string masked = number;
-  if (masked.size() > 4) masked.replace(0, masked.size() - 4, masked.size() - 4, '*');
-  return masked;
-}
-
 void DeleteOrRaise(const std::string& name) {
   if (unlink(name.c_str()) != 0) RaiseFileError(errno, name);
 }
