@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/response.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/request.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "runtime/user_text.h"
 
 namespace bazaro {
