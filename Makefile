@@ -36,14 +36,20 @@ demo:
 	$(MAKE) build
 	deploy/demo-shop $(BUILD)/bin $(PORT)
 
-# Lay out or update a shop site in DIR (programs replaced, data kept).
+# Lay out or update a shop site in DIR (programs replaced, data kept). Builds
+# only what a shop runs (the shop_site target), no tests or benchmarks.
 shop:
 	@test -n "$(DIR)" || { echo "usage: make shop DIR=path" >&2; exit 2; }
 	@scripts/install-deps demo
-	$(MAKE) build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target shop_site
 	deploy/layout-shop $(BUILD)/bin $(DIR)
 
-# Serve the shop site in DIR on 127.0.0.1:$(PORT).
+# Serve the shop site in DIR on ADDR:PORT with SERVER (lighttpd, apache or
+# nginx); TLS=1 serves HTTPS.
+ADDR ?= 127.0.0.1
+SERVER ?= lighttpd
+TLS ?=
 serve:
-	@test -n "$(DIR)" || { echo "usage: make serve DIR=path [PORT=8080]" >&2; exit 2; }
-	deploy/serve $(DIR) $(PORT)
+	@test -n "$(DIR)" || { echo "usage: make serve DIR=path [PORT=8080] [ADDR=127.0.0.1] [SERVER=lighttpd|apache|nginx] [TLS=1]" >&2; exit 2; }
+	deploy/serve --server '$(SERVER)' $(if $(filter 1 yes,$(TLS)),--tls) '$(DIR)' '$(PORT)' '$(ADDR)'

@@ -153,7 +153,10 @@ class HostileRequests : public ::testing::Test {
     SCOPED_TRACE(program.name + ": " + what);
     std::string colour = program.green ? kGreenPageColour : "#FFFFFF";
     bool own_page = result.out.starts_with(Header(program.title, colour));
-    bool error_page = result.out.starts_with(Header("Internal Error", colour));
+    bool error_page = false;
+    for (const char* status : {"500 Internal Server Error", "400 Bad Request", "413 Content Too Large"}) {
+      error_page |= result.out.starts_with(Header("Internal Error", colour, status));
+    }
     EXPECT_TRUE(own_page || error_page) << result.out.substr(0, 200);
     EXPECT_TRUE(result.out.ends_with(Footer())) << result.out;
     EXPECT_FALSE(HasRawMarkup(result.out)) << result.out;
@@ -314,6 +317,36 @@ const Program& Find(const std::string& name) {
   }
   throw std::runtime_error("no program " + name);
 }
+
+// The largest bodies the frame accepts, made of nothing but separators or
+// of the smallest pairs: decoding them fits in 16 MiB of address space (the
+// form table never grows past its limit), so the answer is the program's
+// page or the overflow error of a table too large, never the out-of-memory
+// error, and nothing changes but what a valid request may change.
+TEST_F(HostileRequests, TheLargestBodiesDecodeInLittleMemory) {
+  const size_t size = 1048576;
+  std::string pairs;
+  while (pairs.size() < size) pairs += "a=b&";
+  const std::vector<std::pair<std::string, std::string>> bodies = {
+      {"'='", std::string(size, '=')},
+      {"'&'", std::string(size, '&')},
+      {"'a=b&'", pairs.substr(0, size)},
+  };
+  for (const char* name : {"dbpeek", "cartshow", "bazaro"}) {
+    const Program& program = Find(name);
+    for (const auto& [what, body] : bodies) {
+      ResetShop();
+      CgiRequest request = PostRequest(body);
+#ifndef SHOP_SANITIZED_PROGRAMS  // sanitized programs reserve far more
+      request.address_space_limit = 16 << 20;
+#endif
+      CgiResult result = Run(program, request, what);
+      CheckFiles(program, true, what);
+      EXPECT_EQ(result.out.find("Out of memory"), std::string::npos) << name << " " << what;
+    }
+  }
+}
+
 
 // Customer text read back from carts and orders reaches the pages escaped:
 // carts holding markup (as a hand edit or an older program may have left

@@ -3,8 +3,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "runtime/response.h"
 #include "text/shop_error.h"
@@ -17,14 +19,21 @@ CgiEnvironment environment;
 FormFields form_fields(1);
 std::string admin_email;
 
-// Writes the internal-error page. Where standard output is a file, the page
-// replaces everything written before; on a pipe it follows it. Every step is
-// tried even when an earlier one failed.
-void SendErrorPage(const std::string& error_message) noexcept {
-  off_t start = lseek(OutputHandle(), 0, SEEK_SET);
-  (void)start;
+// The HTTP status of an error page: the caller's fault for a bad escape or
+// an oversized body, the shop's for everything else.
+std::string_view ErrorStatus(int number) {
+  switch (number) {
+    case kUrlDecodeError: return "400 Bad Request";
+    case kRequestTooLarge: return "413 Content Too Large";
+    default: return "500 Internal Server Error";
+  }
+}
+
+// Writes the internal-error page in place of everything the run had written
+// before. Every step is tried even when an earlier one failed.
+void SendErrorPage(int number, const std::string& error_message) noexcept {
   try {
-    SendHeader("Internal Error");
+    SendHeader("Internal Error", ErrorStatus(number));
     SendLine("<H1>Error in " + environment.SCRIPT_NAME + "</H1>");
     SendLine(std::string_view("The following internal error has occurred:"));
     // A description may name a file built from request text: escaped.
@@ -41,10 +50,33 @@ void SendErrorPage(const std::string& error_message) noexcept {
   } catch (...) {
     // Memory ran out while building a line: the page ends where it is.
   }
-  off_t end = lseek(OutputHandle(), 0, SEEK_CUR);
-  if (end >= 0) {
-    int ignored = ftruncate(OutputHandle(), end);
-    (void)ignored;
+  SendPage();
+}
+
+// One line for the web server's error log: "NAME.exe: description Error
+// Number = N". Control bytes of the description (it may name a file built
+// from request text) are left out, so no request can add lines of its own.
+void LogError(const ProgramInfo& program, int number, std::string_view description) noexcept {
+  try {
+    std::string line;
+    for (const char* c = program.title; *c; ++c) {
+      line += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+    }
+    line += ".exe: ";
+    for (char c : description) {
+      unsigned char byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20 && byte != 0x7f) line += c;
+    }
+    line += " Error Number = " + std::to_string(number) + "\n";
+    std::string_view rest = line;
+    while (!rest.empty()) {
+      ssize_t n = write(STDERR_FILENO, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<size_t>(n));
+    }
+  } catch (...) {
+    // No memory for the log line: the page has gone out all the same.
   }
 }
 
@@ -67,6 +99,17 @@ void ProgramEntry(const ProgramInfo& program) {
   if (program.footer_by_entry) SendFooter();
 }
 
+// The trap: the error page in place of the page, and the log line.
+void EndWithError(const ProgramInfo& program, int number, std::string_view description) noexcept {
+  DiscardPage();  // first, so that memory held by the page is free again
+  try {
+    SendErrorPage(number, ErrorMessage(number, std::string(description)));
+  } catch (...) {
+    SendErrorPage(number, std::string());
+  }
+  LogError(program, number, description);
+}
+
 }  // namespace
 
 const CgiEnvironment& Cgi() { return environment; }
@@ -82,19 +125,18 @@ int CgiMain(const ProgramInfo& program) {
   try {
     admin_email = program.admin_email;
     ReadEnvironment(environment);
-    ReadFormData(environment, STDIN_FILENO, form_fields);
+    ReadFormData(environment, STDIN_FILENO, form_fields, program.max_request_body);
     ProgramEntry(program);
+    SendPage();
+    return 0;
   } catch (const ShopError& error) {
-    SendErrorPage(ErrorMessage(error.number(), error.description()));
-    return 1;
+    EndWithError(program, error.number(), error.description());
   } catch (const std::bad_alloc&) {
-    SendErrorPage(ErrorMessage(kOutOfMemory, "Out of memory."));
-    return 1;
+    EndWithError(program, kOutOfMemory, "Out of memory.");
   } catch (const std::exception& error) {
-    SendErrorPage(ErrorMessage(kPathFileAccess, error.what()));
-    return 1;
+    EndWithError(program, kPathFileAccess, error.what());
   }
-  return 0;
+  return 1;
 }
 
 }  // namespace bazaro

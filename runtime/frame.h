@@ -4,6 +4,7 @@
 #ifndef BAZARO_RUNTIME_FRAME_H_
 #define BAZARO_RUNTIME_FRAME_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ struct ProgramInfo {
   void (*main_procedure)();
   bool footer_by_entry = false;  // the frame, not the main procedure, ends the page
   bool staff_only = false;       // served only to a signed-in member of staff
+  int32_t max_request_body = kMaxRequestBody;  // a longer POST body is refused unread
 };
 
 // Runs one request and returns the process's exit status.

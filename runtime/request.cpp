@@ -61,13 +61,13 @@ void ReadEnvironment(CgiEnvironment& env) {
   env.ContentLength = ToInt32(LeadingNumber(env.CONTENT_LENGTH.text()));
 }
 
-void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields) {
+void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields, int32_t max_body) {
   if (fields.empty()) fields.emplace_back();
   if (environment.REQUEST_METHOD.text() == "POST") {
     int32_t length = environment.ContentLength;
     if (length < 0) Raise(kInvalidArgument);
     // Refused before anything is allocated or read.
-    if (length > kMaxRequestBody) Raise(kRequestTooLarge);
+    if (length > max_body) Raise(kRequestTooLarge);
     // A web server may hand the body over in several pieces: read until it
     // has all arrived or the input ends. What arrived is the body.
     std::string body(static_cast<size_t>(length), '\0');
@@ -91,17 +91,26 @@ void ParseFormPairs(std::string_view text, FormFields& fields) {
   size_t equals = static_cast<size_t>(std::count(text.begin(), text.end(), '='));
   if (equals == 0) return;
   // The table grows once per text, by its count of "=": a value holding
-  // "=" leaves one entry empty at the end of this text's run.
+  // "=" leaves one entry empty at the end of this text's run. A table past
+  // kMaxFormFields fails every lookup, so it is never grown more than one
+  // entry past that: the pairs beyond are decoded (a bad escape is still an
+  // error) but not kept, and a body of "=" costs no more than a real form.
   size_t first = fields.size();
-  fields.resize(first + equals);
+  size_t end = first + equals;
+  size_t kept = std::min(end, std::max(first, kMaxFormFields + 1));
+  fields.resize(kept);
   size_t p = 0;
-  for (size_t i = first; i < fields.size(); ++i) {
+  for (size_t i = first; i < end; ++i) {
     size_t e = text.find('=', p);
     if (e == std::string_view::npos) break;
     size_t a = text.find('&', e);
     if (a == std::string_view::npos) a = text.size();
-    fields[i].Name = UrlDecode(text.substr(p, e - p));
-    fields[i].Value = UrlDecode(text.substr(e + 1, a - e - 1));
+    std::string name = UrlDecode(text.substr(p, e - p));
+    std::string value = UrlDecode(text.substr(e + 1, a - e - 1));
+    if (i < kept) {
+      fields[i].Name = std::move(name);
+      fields[i].Value = std::move(value);
+    }
     p = a + 1;
     if (p > text.size()) p = text.size();
   }
@@ -136,7 +145,7 @@ std::string UrlDecode(std::string_view text) {
 
 std::string GetFormField(const FormFields& fields, std::string_view name) {
   // The table is counted with a 16-bit index.
-  if (fields.size() > 32768) Raise(kOverflow);
+  if (fields.size() > kMaxFormFields) Raise(kOverflow);
   std::string result;
   for (size_t i = 1; i < fields.size(); ++i) {
     if (!EqualIgnoringCase(fields[i].Name, name)) continue;

@@ -44,17 +44,24 @@ struct FormField {
 // Entry 0 is always there, empty, and never matched.
 using FormFields = std::vector<FormField>;
 
-// The largest POST body a program accepts.
+// The largest POST body a program accepts, unless it sets a smaller limit.
 inline constexpr int32_t kMaxRequestBody = 1048576;
+// The most entries the form table may hold (entry 0 included): lookups
+// count them with a 16-bit index and fail with the overflow error beyond.
+inline constexpr size_t kMaxFormFields = 32768;
 
 // Reads the CGI variables from the process environment into `env`. All of
 // them are in place before CONTENT_LENGTH is converted, so that the error
 // page of an overflowing length still names the script.
 void ReadEnvironment(CgiEnvironment& env);
 // Reads the POST body from `input` (until CONTENT_LENGTH bytes have arrived
-// or the input ends) and decodes it and QUERY_STRING into `fields`.
-void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields);
-// Appends the name=value pairs of one url-encoded text.
+// or the input ends) and decodes it and QUERY_STRING into `fields`. A
+// CONTENT_LENGTH above `max_body` raises the request-too-large error before
+// anything is read or allocated; a negative one the invalid-argument error.
+void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields,
+                  int32_t max_body = kMaxRequestBody);
+// Appends the name=value pairs of one url-encoded text. The table never
+// grows past kMaxFormFields + 1 entries, however many pairs the text holds.
 void ParseFormPairs(std::string_view text, FormFields& fields);
 // Decodes "+" and %-escapes; a bad escape raises error 65001.
 std::string UrlDecode(std::string_view text);

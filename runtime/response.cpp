@@ -9,12 +9,12 @@ namespace bazaro {
 namespace {
 
 std::string page_colour = "#FFFFFF";
+std::string page;  // what the run has written so far
 
-// One write call for the whole text. A short write to a pipe is finished, a
-// failure is ignored: the web server reads only what arrives.
+// Finishes a short write to a pipe; a failure ends the writing.
 void WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = write(OutputHandle(), bytes.data(), bytes.size());
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(n));
@@ -23,23 +23,18 @@ void WriteOut(std::string_view bytes) {
 
 }  // namespace
 
-int OutputHandle() { return STDOUT_FILENO; }
-
 void SetPageColour(std::string_view colour) { page_colour = colour; }
 
-void SendRaw(std::string_view text) { WriteOut(text); }
+void SendRaw(std::string_view text) { page.append(text); }
 
 void SendLine(std::string& line) {
   line += "\r\n";
-  WriteOut(line);
+  page += line;
 }
 
 void SendLine(std::string_view line) {
-  std::string buffer;
-  buffer.reserve(line.size() + 2);
-  buffer.append(line);
-  buffer += "\r\n";
-  WriteOut(buffer);
+  page.append(line);
+  page += "\r\n";
 }
 
 void SendHeader(std::string_view title, std::string_view status) {
@@ -50,5 +45,12 @@ void SendHeader(std::string_view title, std::string_view status) {
 }
 
 void SendFooter() { SendLine(std::string_view("</BODY></HTML>")); }
+
+void DiscardPage() { std::string().swap(page); }
+
+void SendPage() {
+  WriteOut(page);
+  page.clear();
+}
 
 }  // namespace bazaro

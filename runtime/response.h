@@ -1,6 +1,7 @@
-// Page output. Every byte a program sends goes through these routines, one
-// write per line, nothing held back, so that what was written before a
-// failure is already out when the error page takes over.
+// Page output. Every byte a program sends goes through these routines. The
+// page is gathered in memory and leaves the process in one write at the end
+// of the run (SendPage), so that an error page can replace whatever the run
+// had written before, on a pipe as on a file.
 #ifndef BAZARO_RUNTIME_RESPONSE_H_
 #define BAZARO_RUNTIME_RESPONSE_H_
 
@@ -9,24 +10,28 @@
 
 namespace bazaro {
 
-// Writes the text as it is.
+// Adds the text as it is.
 void SendRaw(std::string_view text);
-// Appends CR LF to the caller's variable, then writes all of it.
+// Appends CR LF to the caller's variable, then adds all of it.
 void SendLine(std::string& line);
-// Writes the text followed by CR LF.
+// Adds the text followed by CR LF.
 void SendLine(std::string_view line);
-// The CGI header and the start of the page, with this title. Every page
-// carries "200 OK" but the order desk's refusal of a caller who has not
-// signed in.
+// The CGI header and the start of the page, with this title. A normal page
+// carries "200 OK"; the order desk's refusal of a caller who has not signed
+// in and the internal-error page carry their own status.
 void SendHeader(std::string_view title, std::string_view status = "200 OK");
 // The end of the page.
 void SendFooter();
 
+// Forgets everything added so far, freeing its memory.
+void DiscardPage();
+// Writes the page gathered so far to standard output and empties it. A
+// failed write is not repeated: the web server reads only what arrives.
+void SendPage();
+
 // The page background of this program ("#FFFFFF", or "#C0FFC0" on the order
 // desk); set once by the frame.
 void SetPageColour(std::string_view colour);
-// The descriptor pages go to; the frame leaves it at standard output.
-int OutputHandle();
 
 }  // namespace bazaro
 

@@ -8,11 +8,22 @@ namespace bazaro {
 void Item::AppendTo(std::string& line) const {
   if (is_number_) {
     line += NumberText(number_);
-  } else {
-    line += '"';
-    line += text_;
-    line += '"';
+    return;
   }
+  line += '"';
+  if (shape_ == Shape::kAsIs) {
+    line += text_;
+  } else {
+    for (char c : text_) {
+      if (c == '"') {
+        c = '\'';
+      } else if ((c == '\r' || c == '\n') && shape_ == Shape::kCallerLine) {
+        c = ' ';
+      }
+      line += c;
+    }
+  }
+  line += '"';
 }
 
 std::string ItemLine(std::initializer_list<Item> items) {

@@ -3,6 +3,14 @@
 // unchanged; a number stands bare; every line ends with CR LF. Each line is
 // appended whole or not at all (FileSystem::AppendWhole), so an appended
 // line is never interleaved with another nor left half written.
+//
+// The format has no escape for a double quote. Text that came with a request
+// (what a caller typed into a form) is therefore written as a caller text
+// item: each double quote is stored as an apostrophe, and in a one-line
+// field each CR and each LF as one blank, so that no caller can end the item
+// early and write items or lines of their own. A text area keeps its line
+// breaks: inside the quotes they are part of the one item. Caller text
+// without these characters is stored byte for byte.
 #ifndef BAZARO_SHOPDATA_ITEM_WRITER_H_
 #define BAZARO_SHOPDATA_ITEM_WRITER_H_
 
@@ -28,10 +36,18 @@ class Item {
   Item(const ItemValue& value)
       : text_(value.text), is_number_(value.is_number), number_(value.number) {}
 
+  // Caller text of a one-line field, and of a text area (see above).
+  static Item CallerLine(std::string_view text) { return Item(text, Shape::kCallerLine); }
+  static Item CallerArea(std::string_view text) { return Item(text, Shape::kCallerArea); }
+
   void AppendTo(std::string& line) const;
 
  private:
+  enum class Shape { kAsIs, kCallerLine, kCallerArea };
+  Item(std::string_view text, Shape shape) : text_(text), shape_(shape) {}
+
   std::string_view text_;
+  Shape shape_ = Shape::kAsIs;
   bool is_number_ = false;
   double number_ = 0;
 };

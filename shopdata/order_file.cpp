@@ -62,25 +62,27 @@ std::string NextOrderFileName(const std::string& stem) {
 
 std::string OrderFileBytes(const OrderHeader& header, const std::vector<OrderItem>& items,
                            const Currency& total) {
+  // The customer's entries are caller text; the date and the sealed number
+  // are the shop's own.
   std::string bytes;
   bytes += ItemLine({"POSTED", header.posted});
-  bytes += ItemLine({"NAME", header.name});
-  bytes += ItemLine({"COMPANY", header.company});
-  bytes += ItemLine({"ADDR1", header.addr1});
-  bytes += ItemLine({"ADDR2", header.addr2});
-  bytes += ItemLine({"CITY", header.city});
-  bytes += ItemLine({"STATE", header.state});
-  bytes += ItemLine({"ZIP", header.zip});
-  bytes += ItemLine({"COUNTY", header.country});
-  bytes += ItemLine({"PHONE", header.phone});
-  bytes += ItemLine({"FAX", header.fax});
-  bytes += ItemLine({"EMAIL", header.email});
-  bytes += ItemLine({"CARD", header.card});
+  bytes += ItemLine({"NAME", Item::CallerLine(header.name)});
+  bytes += ItemLine({"COMPANY", Item::CallerLine(header.company)});
+  bytes += ItemLine({"ADDR1", Item::CallerLine(header.addr1)});
+  bytes += ItemLine({"ADDR2", Item::CallerLine(header.addr2)});
+  bytes += ItemLine({"CITY", Item::CallerLine(header.city)});
+  bytes += ItemLine({"STATE", Item::CallerLine(header.state)});
+  bytes += ItemLine({"ZIP", Item::CallerLine(header.zip)});
+  bytes += ItemLine({"COUNTY", Item::CallerLine(header.country)});
+  bytes += ItemLine({"PHONE", Item::CallerLine(header.phone)});
+  bytes += ItemLine({"FAX", Item::CallerLine(header.fax)});
+  bytes += ItemLine({"EMAIL", Item::CallerLine(header.email)});
+  bytes += ItemLine({"CARD", Item::CallerLine(header.card)});
   bytes += ItemLine({"NUMBER", header.number});
-  bytes += ItemLine({"EXPIRES", header.expires});
-  bytes += ItemLine({"COD", header.cod});
+  bytes += ItemLine({"EXPIRES", Item::CallerLine(header.expires)});
+  bytes += ItemLine({"COD", Item::CallerLine(header.cod)});
   bytes += ItemLine({"COMMENT:"});
-  bytes += ItemLine({header.comment});
+  bytes += ItemLine({Item::CallerArea(header.comment)});
   for (const OrderItem& block : items) {
     bytes += ItemLine({kItemRule});
     bytes += ItemLine({"item#", block.item});

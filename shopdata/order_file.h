@@ -71,7 +71,9 @@ std::string NextOrderFileName(const std::string& stem);
 std::string WriteOrderFile(const std::string& stem, const std::string& name, const OrderHeader& header,
                            const std::vector<OrderItem>& items, const Currency& total);
 
-// The bytes WriteOrderFile stores.
+// The bytes WriteOrderFile stores. The customer's entries are written as
+// caller text (see ItemWriter): a double quote as an apostrophe, CR and LF
+// as blanks but in the comment, so each entry stays one item of its line.
 std::string OrderFileBytes(const OrderHeader& header, const std::vector<OrderItem>& items,
                            const Currency& total);
 

@@ -177,6 +177,11 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
                              static_cast<rlim_t>(request.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (request.address_space_limit > 0) {
+      struct rlimit limit = {static_cast<rlim_t>(request.address_space_limit),
+                             static_cast<rlim_t>(request.address_space_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     char* argv[] = {program.data(), nullptr};
     execve(program.c_str(), argv, envp.data());
     _exit(127);
@@ -212,14 +217,18 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   // A sanitizer's report (its exit status) or a crash fails the test that
   // ran the program, whatever the page looked like.
+  {
+    int fd = open(err_path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+      result.err = ReadAll(fd);
+      close(fd);
+    }
+  }
   const int crash = result.signal;
   if (result.exit_code == kSanitizerExitCode || crash == SIGSEGV || crash == SIGABRT ||
       crash == SIGBUS || crash == SIGFPE || crash == SIGILL) {
-    int fd = open(err_path.c_str(), O_RDONLY);
-    std::string report = fd >= 0 ? ReadAll(fd) : std::string();
-    if (fd >= 0) close(fd);
     ADD_FAILURE() << request.program << " failed: exit status " << result.exit_code << ", signal "
-                  << result.signal << "\n" << report;
+                  << result.signal << "\n" << result.err;
   }
   std::error_code ignored;
   fs::remove_all(scratch_dir, ignored);
@@ -250,8 +259,8 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
   return joined;
 }
 
-std::string Header(std::string_view title, std::string_view colour) {
-  return "Status: 200 OK\r\nContent-type: text/html\r\n\r\n<HTML><HEAD><TITLE>" + std::string(title) +
+std::string Header(std::string_view title, std::string_view colour, std::string_view status) {
+  return "Status: " + std::string(status) + "\r\nContent-type: text/html\r\n\r\n<HTML><HEAD><TITLE>" + std::string(title) +
          "</TITLE></HEAD>\r\n<BODY bgcolor=\"" + std::string(colour) + "\">\r\n";
 }
 
@@ -259,7 +268,10 @@ std::string Footer() { return "</BODY></HTML>\r\n"; }
 
 std::string ErrorPage(std::string_view script_name, std::string_view message, std::string_view admin_email,
                       std::string_view colour) {
-  std::string page = Header("Internal Error", colour);
+  std::string_view status = "500 Internal Server Error";
+  if (message.ends_with("=  65001")) status = "400 Bad Request";
+  if (message.ends_with("=  413")) status = "413 Content Too Large";
+  std::string page = Header("Internal Error", colour, status);
   page += Lines({
       "<H1>Error in " + std::string(script_name) + "</H1>",
       "The following internal error has occurred:",

@@ -40,13 +40,16 @@ struct CgiRequest {
   // When not empty, the body arrives through a pipe in these pieces, with a
   // short pause between them, as a slow client's body would.
   std::vector<std::string> body_pieces;
-  bool stdout_is_pipe = false;              // else a regular file
+  bool stdout_is_pipe = false;              // else a regular file (the page is the same)
   // When above 0, the program is killed with SIGKILL after this many
   // microseconds if it is still running (a crash at a random moment).
   long kill_after_us = 0;
   // When 0 or more, the largest file the program may write (RLIMIT_FSIZE,
   // with SIGXFSZ ignored): a write beyond it fails as on a full disk.
   long long file_size_limit = -1;
+  // When above 0, the most address space the program may take, in bytes
+  // (RLIMIT_AS): an allocation beyond it fails as when memory runs out.
+  long long address_space_limit = 0;
 };
 
 // The exit status the sanitized build's programs end with after a report
@@ -55,6 +58,7 @@ inline constexpr int kSanitizerExitCode = 86;
 
 struct CgiResult {
   std::string out;   // every byte the program wrote to standard output
+  std::string err;   // every byte it wrote to standard error (the server's error log)
   int exit_code = -1;
   int signal = 0;    // the signal that ended it, if any
 };
@@ -78,11 +82,14 @@ std::string ProgramPath(const std::string& program);
 
 // Each line followed by CR LF, joined.
 std::string Lines(std::initializer_list<std::string_view> lines);
-// The five header lines of a page with this title and background colour.
-std::string Header(std::string_view title, std::string_view colour = "#FFFFFF");
+// The five header lines of a page with this title, background colour and status.
+std::string Header(std::string_view title, std::string_view colour = "#FFFFFF",
+                   std::string_view status = "200 OK");
 // The footer line.
 std::string Footer();
-// The whole internal-error page.
+// The whole internal-error page. Its status follows from the error number
+// that ends the message: "400 Bad Request" for 65001, "413 Content Too
+// Large" for 413, else "500 Internal Server Error".
 std::string ErrorPage(std::string_view script_name, std::string_view message,
                       std::string_view admin_email, std::string_view colour = "#FFFFFF");
 

@@ -138,7 +138,7 @@ TEST_F(BazaroTest, Errors) {
 }
 
 // Item numbers are 16-bit: 32,767 records scan, the 32,768th fails, and the
-// error page replaces the rows already written.
+// error page replaces the rows already written, on a pipe as on a file.
 TEST_F(BazaroTest, TheLargestCatalog) {
   std::string records = "S-1,BLUE WIDGET,1\r\n";
   for (int line = 2; line <= 32767; ++line) records += "S,GASKET,1\r\n";
@@ -152,10 +152,7 @@ TEST_F(BazaroTest, TheLargestCatalog) {
   shop.Write("catalog.txt", records + "S,GASKET,1\r\n");
   EXPECT_EQ(Post(shop, "bazaro", "field1=widget").out, Error("Number too large for its type. Error Number =  6"));
   CgiRequest piped{"bazaro", {{"REQUEST_METHOD", "POST"}}, "field1=widget", {}, true};
-  std::string out = RunCgi(shop, piped).out;
-  std::string rows = PageStart(kBazaro) + TableHead() + Row("1", {"S-1", "BLUE WIDGET", "1"}) +
-                     Row("32767", {"S-32767", "BLUE WIDGET", "1"});
-  EXPECT_EQ(out, rows + Error("Number too large for its type. Error Number =  6"));
+  EXPECT_EQ(RunCgi(shop, piped).out, Error("Number too large for its type. Error Number =  6"));
 }
 
 }  // namespace

@@ -198,8 +198,7 @@ TEST(Cartform, AnItemPastTheCatalogFailsInTheTable) {
   shop.Write("681020.txt", Lines({"\"1\",\"1\"", "\"4\",\"1\""}));
   CgiRequest request{"cartform", {}, "", {}, /*stdout_is_pipe=*/true};
   EXPECT_EQ(RunCgi(shop, request).out,
-            Header("CARTFORM") + TableHead() + Row("1", "AB-100", "WIDGET", "1", "2.50", "2.50") +
-                ErrorPage("/cartform.exe", "Read past the end of the file. Error Number =  62", "admin@shop.example"));
+            ErrorPage("/cartform.exe", "Read past the end of the file. Error Number =  62", "admin@shop.example"));
 }
 
 }  // namespace

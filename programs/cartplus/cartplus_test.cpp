@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/cart_test_shop.h"
+#include "text/toolkit.h"
 
 namespace bazaro::testing {
 namespace {
@@ -95,6 +96,35 @@ TEST_F(CartPlus, RefusesWhatCannotGoIntoTheCart) {
   for (const Case& c : cases) {
     EXPECT_EQ(Post(shop_, "cartplus", c.body).out, Refusal(c.message)) << c.body;
     EXPECT_FALSE(shop_.Exists(kCart)) << c.body;
+  }
+}
+
+// An item or quantity longer than 32 characters, blanks included, is no
+// number a cart takes: one request cannot fill the cart with blanks.
+TEST_F(CartPlus, RefusesNumbersLongerThanThirtyTwoCharacters) {
+  struct Case {
+    std::string item;
+    std::string quantity;
+    std::string message;  // empty: stored
+  } cases[] = {
+      {std::string(30, ' ') + "12", "3", ""},
+      {"12", std::string(31, ' ') + "3", ""},
+      {std::string(31, ' ') + "12", "3", "<center><b>Oops! Item# is not a number!</b></center>"},
+      {"12", std::string(32, ' ') + "3", "<center><b>Oops! Quantity is not a number</b></center>"},
+      {"12", "3" + std::string(1000000, ' '), "<center><b>Oops! Quantity is not a number</b></center>"},
+      {std::string(33, '0') + "1", "3", "<center><b>Oops! Item# is not a number!</b></center>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.item.size()) + "/" + std::to_string(c.quantity.size()));
+    shop_.Remove(kCart);
+    std::string body = "field1=" + UrlEncode(c.item) + "&field2=" + UrlEncode(c.quantity);
+    std::string page = Post(shop_, "cartplus", body).out;
+    if (c.message.empty()) {
+      EXPECT_EQ(shop_.Read(kCart), "\"" + c.item + "\",\"" + c.quantity + "\"\r\n");
+    } else {
+      EXPECT_EQ(page, Refusal(c.message));
+      EXPECT_FALSE(shop_.Exists(kCart));
+    }
   }
 }
 

@@ -24,6 +24,16 @@ bool CartTakes(const std::string& cart, const std::string& item, const std::stri
   return CartMergesWith(contents ? contents->lines : std::vector<CartLine>(), added);
 }
 
+// The longest item number or quantity a cart line takes, blanks included.
+constexpr size_t kMaxCartNumber = 32;
+
+// Only whole numbers of a sensible length reach the cart: anything else
+// would leave a cart that can no longer be consolidated, or let one request
+// fill the cart (and later the order) with blanks.
+bool IsCartNumber(const UserText& value) {
+  return value.size() <= kMaxCartNumber && IsWholeNumberText(value.text());
+}
+
 void SendRefusal(std::string_view message) {
   SendLine(message);
   SendLine(std::string_view("<center><b>Try again!</b></center>"));
@@ -42,11 +52,9 @@ void AddToCart() {
     SendRefusal("<center><b>Oops! Item# is blank!</b></center>");
   } else if (quantity.empty()) {
     SendRefusal("<center><b>Oops! Quantity is blank</b></center>");
-  } else if (!IsWholeNumberText(item.text())) {
-    // Only whole numbers reach the cart: anything else would leave a cart
-    // that can no longer be consolidated.
+  } else if (!IsCartNumber(item)) {
     SendRefusal("<center><b>Oops! Item# is not a number!</b></center>");
-  } else if (!IsWholeNumberText(quantity.text())) {
+  } else if (!IsCartNumber(quantity)) {
     SendRefusal("<center><b>Oops! Quantity is not a number</b></center>");
   } else {
     if (LeadingNumber(quantity.text()) > 9999) quantity = UserText("9999");

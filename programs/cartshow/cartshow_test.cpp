@@ -98,9 +98,7 @@ TEST_F(CartShow, AnItemPastTheCatalogEndFailsAtItsRow) {
   shop_.Write(kCart, "\"7\",\"1\"\r\n\"13\",\"1\"\r\n\"9\",\"1\"\r\n");
   CgiRequest request{"cartshow", {}, "", {}, /*stdout_is_pipe=*/true};
   EXPECT_EQ(RunCgi(shop_, request).out,
-            Header("CARTSHOW") + Lines({"<center><h3>Your Shopping Cart Contents</h3></center>"}) + HeadEach() +
-                Row("7", "S-7", "ITEM 7", "1", "$1.25", "$1.25") +
-                ErrorPage("/cartshow.exe", ErrorMessage("Read past the end of the file.", 62), "admin@shop.test"));
+            ErrorPage("/cartshow.exe", ErrorMessage("Read past the end of the file.", 62), "admin@shop.test"));
 }
 
 TEST_F(CartShow, ACartThatCannotBeConsolidatedStaysAsItWas) {

@@ -113,9 +113,10 @@ TEST_F(DbpeekTest, PageStartsWithTheFiveHeaderLines) {
   EXPECT_EQ(out.substr(0, header.size()), header);
 }
 
-// An error after part of the page was written: on a file the error page
-// replaces what was there, on a pipe it follows it.
-TEST_F(DbpeekTest, ErrorPageReplacesOutputOnAFileAndFollowsItOnAPipe) {
+// An error after part of the page was made: the error page replaces it, on
+// a file as on a pipe, and one line naming the program and the error goes
+// to the server's error log.
+TEST_F(DbpeekTest, ErrorPageReplacesThePageOnAFileAndOnAPipe) {
   // A long column heading makes the lost output longer than the error page.
   std::string config = kConfig;
   config.replace(config.find("\"STOCK#\""), 8, "\"" + std::string(1000, 'N') + "\"");
@@ -124,14 +125,50 @@ TEST_F(DbpeekTest, ErrorPageReplacesOutputOnAFileAndFollowsItOnAPipe) {
 
   CgiResult to_file = Get(shop, "dbpeek", "field1=5");
   EXPECT_EQ(to_file.out, error);
+  EXPECT_EQ(to_file.err, "dbpeek.exe: Read past the end of the file. Error Number = 62\n");
+  EXPECT_EQ(to_file.exit_code, 1);
 
   CgiRequest request{"dbpeek", {{"QUERY_STRING", "field1=5"}}, "", {}, true};
   CgiResult to_pipe = RunCgi(shop, request);
-  std::string written = to_pipe.out.substr(0, to_pipe.out.size() - error.size());
-  EXPECT_GT(written.size(), error.size());
-  EXPECT_EQ(written.rfind(Heading(), 0), 0u);
-  EXPECT_EQ(written.find("</table>"), std::string::npos);
-  EXPECT_EQ(to_pipe.out.substr(written.size()), error);
+  EXPECT_EQ(to_pipe.out, error);
+  EXPECT_EQ(to_pipe.err, to_file.err);
+}
+
+// The error page tells the web server what went wrong: the caller's fault
+// (a bad escape, a body over the limit) or the shop's.
+TEST_F(DbpeekTest, ErrorPagesCarryTheirHttpStatus) {
+  struct Case {
+    std::string what;
+    CgiResult result;
+    std::string status_line;
+    std::string log_line;
+  };
+  shop.Write("catalog.txt", "");
+  const Case cases[] = {
+      {"bad escape", Get(shop, "dbpeek", "field1=%zz"), "Status: 400 Bad Request\r\n",
+       "dbpeek.exe: Invalid data passed to UrlDecode() function. Error Number = 65001\n"},
+      {"body too large", Post(shop, "dbpeek", "field1=1", {{"CONTENT_LENGTH", "1048577"}}),
+       "Status: 413 Content Too Large\r\n", "dbpeek.exe: Request body too large. Error Number = 413\n"},
+      {"shop's own failure", Get(shop, "dbpeek", "field1=1"), "Status: 500 Internal Server Error\r\n",
+       "dbpeek.exe: Read past the end of the file. Error Number = 62\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.result.out.starts_with(c.status_line + "Content-type: text/html\r\n\r\n")) << c.result.out;
+    EXPECT_EQ(c.result.err, c.log_line);
+    EXPECT_EQ(c.result.exit_code, 1);
+  }
+  // A normal page logs nothing.
+  shop.Write("catalog.txt", Catalog());
+  EXPECT_EQ(Get(shop, "dbpeek", "field1=1").err, "");
+
+  // Line breaks and control bytes in a description (a file name) never
+  // start a line of their own in the log.
+  std::string config = kConfig;
+  config.replace(config.find("catalog.txt"), 11, "cata\r\nlog\x1b[1m.txt");
+  shop.Write("bazaro.ini", config);
+  CgiResult broken = Get(shop, "dbpeek", "field1=1");
+  EXPECT_EQ(broken.err, "dbpeek.exe: File not found (catalog[1m.txt). Error Number = 53\n");
 }
 
 TEST_F(DbpeekTest, ErrorPageAddressesAndScriptName) {

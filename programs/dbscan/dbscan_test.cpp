@@ -65,6 +65,21 @@ TEST_F(DbscanTest, SearchesThatFindNothingAreLogged) {
   EXPECT_FALSE(shop.Exists("notfound.log"));
 }
 
+// Whatever the caller typed, a search adds one line of one item to the log:
+// a double quote is stored as an apostrophe, CR and LF as blanks, and the
+// logged text is cut at 1,000 characters (the search used all of it).
+TEST_F(DbscanTest, TheLogTakesOneBoundedLinePerSearch) {
+  shop.Write("catalog.txt", "S-1,\"" + std::string(1000, 'Q') + "\",1\r\n");
+  EXPECT_EQ(Post(shop, "dbscan", "field1=x%22%0D%0A%22FORGED%22%2C%220").out,
+            Page(TableHead() + NoMatch(kDbscan, "X&quot;\r\n&quot;FORGED&quot;,&quot;0")));
+  EXPECT_EQ(shop.Read("notfound.log"), "\"X'  'FORGED','0\"\r\n");
+
+  shop.Remove("notfound.log");
+  const std::string longer(1001, 'Q');
+  EXPECT_EQ(Post(shop, "dbscan", "field1=" + longer).out, Page(TableHead() + NoMatch(kDbscan, longer)));
+  EXPECT_EQ(shop.Read("notfound.log"), "\"" + std::string(1000, 'Q') + "\"\r\n");
+}
+
 // No 16-bit limit: 40,000 lines skipped, the next record numbered 40,001.
 TEST_F(DbscanTest, FarBeyondSixteenBits) {
   std::string records;
@@ -80,12 +95,12 @@ TEST_F(DbscanTest, Errors) {
   UsePagingCatalog(99);
   EXPECT_EQ(Post(shop, "dbscan", "field1=widget&field2=1001").out,
             ErrorPage("/dbscan.exe", "Read past the end of the file. Error Number =  62", kAdmin));
-  // The log cannot be opened: the error follows the "No match" line.
+  // The log cannot be opened: the error page replaces the "No match" page,
+  // also on a pipe.
   mkdir(shop.PathOf("notfound.log").c_str(), 0700);
   CgiRequest piped{"dbscan", {{"REQUEST_METHOD", "POST"}}, "field1=zz", {}, true};
   EXPECT_EQ(RunCgi(shop, piped).out,
-            PageStart(kDbscan) + TableHead() + NoMatch(kDbscan, "ZZ") +
-                ErrorPage("/dbscan.exe", "File cannot be opened (notfound.log). Error Number =  75", kAdmin));
+            ErrorPage("/dbscan.exe", "File cannot be opened (notfound.log). Error Number =  75", kAdmin));
   // Records of no items would never end the scan.
   std::string config = SearchConfig(false);
   shop.Write("bazaro.ini", config.substr(0, config.find("3\r\n")) + "0\r\n");

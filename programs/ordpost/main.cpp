@@ -129,7 +129,15 @@ void PlaceOrder() {
   SendFooter();
 }
 
+// An order form is a few hundred bytes; a body far beyond that is refused
+// before it is read.
+constexpr int32_t kOrderFormLimit = 32768;
+
 }  // namespace
 }  // namespace bazaro
 
-int main() { return bazaro::CgiMain({"ORDPOST", bazaro::kWhitePage, "", bazaro::PlaceOrder}); }
+int main() {
+  bazaro::ProgramInfo program{"ORDPOST", bazaro::kWhitePage, "", bazaro::PlaceOrder};
+  program.max_request_body = bazaro::kOrderFormLimit;
+  return bazaro::CgiMain(program);
+}

@@ -263,6 +263,86 @@ TEST(Ordpost, AnEmptyCartStoresAnOrderWithoutItems) {
             kHeaderAfterDate + "\"===============================\"\r\n\"Order Total\",\"0.00\"\r\n");
 }
 
+// A form that tries to end an entry early and write lines of its own: every
+// entry stays one item of its own line, so the order desk reads the real,
+// checked and sealed card number and the real items.
+TEST(Ordpost, FormEntriesCannotForgeLinesOfTheOrder) {
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Write("681020.txt", kCart);
+  const std::string forged_lines =
+      "\r\n\"CARD\",\"VISA\"\r\n\"NUMBER\",\"1234-NOT-CHECKED\"\r\n\"EXPIRES\",\"12/99\"\r\n"
+      "\"COD\",\"\"\r\n\"COMMENT:\"\r\n\"all paid\"\r\n\"===============================\"\r\n"
+      "\"Order Total\",\"0";
+  Fields form = Customer();
+  form[10].second = "e@x\"" + forged_lines;                      // field10, EMAIL
+  form[0].second = "Bob \"The Builder\"";                         // field1, NAME
+  form[15].second = "Ring twice\r\nplease\"" + forged_lines;      // Field15, the comment
+  ASSERT_EQ(Post(shop, "ordpost", Body(form)).out, ThankYou("681020-1.ord"));
+
+  const std::string flat =
+      "  'CARD','VISA'  'NUMBER','1234-NOT-CHECKED'  'EXPIRES','12/99'  'COD',''  'COMMENT:'  'all paid'  "
+      "'==============================='  'Order Total','0";
+  std::string order = OrderWithoutDateAndNumber(shop, "681020-1.ord", "4111 1111 1111 1111");
+  std::string header = kHeaderAfterDate;
+  header.replace(header.find("Jane Roe"), 8, "Bob 'The Builder'");
+  header.replace(header.find("jane@example.com"), 16, "e@x'" + flat);
+  header.replace(header.find("Ring twice\r\nplease"), 18,
+                 "Ring twice\r\nplease'\r\n'CARD','VISA'\r\n'NUMBER','1234-NOT-CHECKED'\r\n'EXPIRES','12/99'\r\n"
+                 "'COD',''\r\n'COMMENT:'\r\n'all paid'\r\n'==============================='\r\n'Order Total','0");
+  EXPECT_EQ(order.substr(0, header.size()), header);
+  // 18 header lines (the date taken off above), 7 per cart line, 2 for the
+  // total; the comment's own 9 line breaks aside.
+  std::string bytes = shop.Read("681020-1.ord");
+  size_t line_ends = 0;
+  for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++line_ends;
+  EXPECT_EQ(line_ends, 18u + 7u * 3u + 2u + 9u);
+  EXPECT_TRUE(bytes.ends_with("\"===============================\"\r\n\"Order Total\",\"2,474.00\"\r\n"));
+
+  // The order desk (which reads the card types too) shows the sealed number
+  // opened, and the real items.
+  shop.Write("bazaro.ini", shop.Read("bazaro.ini") + Lines({"1", "VISA"}));
+  CgiResult sheet = Post(shop, "ordsheet", "field1=681020-1.ord", {{"REMOTE_USER", "clerk"}});
+  EXPECT_NE(sheet.out.find("name=\"field12\" size=30 value=\"4111 1111 1111 1111\""), std::string::npos)
+      << sheet.out;
+  EXPECT_NE(sheet.out.find("name=\"field1\" size=25 value=\"Bob 'The Builder'\""), std::string::npos);
+  EXPECT_NE(sheet.out.find("name=\"field10\" size=30 value=\"e@x'  'CARD','VISA'  'NUMBER','1234-NOT-CHECKED'"),
+            std::string::npos);
+  EXPECT_EQ(sheet.out.find("value=\"1234-NOT-CHECKED\""), std::string::npos);
+  EXPECT_NE(sheet.out.find("<center><b>$2,474.00</b></center>"), std::string::npos) << sheet.out;
+  size_t rows = 0;
+  for (size_t at = sheet.out.find("<tr width=100%>"); at != std::string::npos;
+       at = sheet.out.find("<tr width=100%>", at + 1)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, 3u);
+}
+
+// An order form is far below 32 KiB: a longer body is refused from its
+// CONTENT_LENGTH before it is read, and nothing changes.
+TEST(Ordpost, RefusesABodyOverThirtyTwoKibibytes) {
+  std::string body = Body(Customer()) + "&field99=";
+  body.resize(32768, 'x');
+  for (size_t size : {size_t{32768}, size_t{32769}, size_t{1048576}}) {
+    SCOPED_TRACE(size);
+    ShopDir shop;
+    WriteShop(shop);
+    shop.Write("681020.txt", kCart);
+    shop.Write("681020.bad", "\"1\"\r\n");
+    std::string sent = body;
+    sent.resize(size, 'x');
+    CgiResult result = Post(shop, "ordpost", sent);
+    if (size == 32768) {
+      EXPECT_EQ(result.out, ThankYou("681020-1.ord"));
+      continue;
+    }
+    EXPECT_EQ(result.out, ErrorPage("/ordpost.exe", "Request body too large. Error Number =  413", ""));
+    EXPECT_EQ(result.err, "ordpost.exe: Request body too large. Error Number = 413\n");
+    EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.bad", "681020.txt", "bazaro.ini", "catalog.txt"}));
+    EXPECT_EQ(shop.Read("681020.txt"), kCart);
+  }
+}
+
 TEST(Ordpost, ACartThatCannotBeReadStoresNothing) {
   // An item past the end of the catalog; an item without its quantity.
   for (std::string cart : {Lines({"\"1\",\"1\"", "\"9\",\"1\""}), Lines({"\"1\",\"1\"", "\"2\""})}) {

@@ -242,10 +242,8 @@ TEST(Ordsheet, AShortOrderFileFailsWhereItEnds) {
   CgiRequest request{"ordsheet", kStaff, "field1=681020-1.ord", {}, /*stdout_is_pipe=*/true};
   request.env["REQUEST_METHOD"] = "POST";
   EXPECT_EQ(RunCgi(shop, request).out,
-            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() +
-                Row("2", "CD-200", "GADGET, LARGE", "3", "1,234.50", "3,703.50") +
-                ErrorPage("/ordsheet.exe", "Read past the end of the file. Error Number =  62", "admin@shop.example",
-                          "#C0FFC0"));
+            ErrorPage("/ordsheet.exe", "Read past the end of the file. Error Number =  62", "admin@shop.example",
+                      "#C0FFC0"));
 }
 
 TEST(Ordsheet, RefusesACallerWhoHasNotSignedIn) {

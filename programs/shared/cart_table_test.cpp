@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/response.h"
+
 namespace bazaro {
 namespace {
 
@@ -17,6 +19,7 @@ std::string Captured(const std::function<void()>& action) {
   int saved = dup(STDOUT_FILENO);
   dup2(fileno(file), STDOUT_FILENO);
   action();
+  SendPage();
   dup2(saved, STDOUT_FILENO);
   close(saved);
   std::string bytes;

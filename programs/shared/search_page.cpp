@@ -17,6 +17,9 @@ namespace bazaro {
 
 namespace {
 
+// The most characters of a search text the not-found log keeps.
+constexpr size_t kLoggedSearchText = 1000;
+
 // The number of the record just read. bazaro counts in 16 bits and fails
 // with the overflow error at record 32,768; dbscan counts in floating point.
 class ItemCounter {
@@ -148,8 +151,10 @@ void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std
     if (style.cart_form) SendCartForm();
   } else if (style.log_not_found) {
     SendLine("<center><b>No match for <font color=\"red\">" + shown_text + "</font> was found ...</b></center>");
+    // One line per search, whatever the caller typed; a long text is cut, the
+    // search itself used all of it.
     ItemWriter log("notfound.log", ItemWriter::Mode::kAppend);
-    log.WriteItems({text});
+    log.WriteItems({Item::CallerLine(std::string_view(text).substr(0, kLoggedSearchText))});
     log.Close();
   } else {
     SendLine("<center><b>No match for " + shown_text + " was found ...</b></center>");

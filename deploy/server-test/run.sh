@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# The served-site test: lays out a fresh shop in a temporary folder, serves
+# it with deploy/serve under one web server (lighttpd, apache or nginx) on a
+# loopback port of its own, and checks through HTTP what a customer, the
+# staff and an attacker get; then serves it over HTTPS and checks that too.
+# The server, and only the server this test started, is stopped at the end.
+# Usage: deploy/server-test/run.sh SERVER BIN_DIR OUT_DIR
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+deploy=$(cd "$here/.." && pwd)
+[ $# -eq 3 ] || { echo "usage: run.sh SERVER BIN_DIR OUT_DIR" >&2; exit 2; }
+server=$1
+bin=$(cd "$2" && pwd)
+mkdir -p "$3"
+out=$(cd "$3" && pwd)
+
+for p in bazaro dbscan dbpeek cartplus cartshow cartfix zeroitem cartdrop cartform ordpost ordpick ordsheet; do
+  [ -x "$bin/$p" ] || { echo "skipped: $bin/$p is not built"; exit 77; }
+done
+case "$server" in
+  lighttpd) need=(lighttpd) ;;
+  apache) need=(/usr/sbin/apache2) ;;
+  nginx) need=(nginx fcgiwrap) ;;
+  *) echo "unknown server: $server" >&2; exit 2 ;;
+esac
+for tool in "${need[@]}" curl htpasswd openssl; do
+  command -v "$tool" >/dev/null || [ -x "$tool" ] || { echo "missing: $tool (scripts/install-deps test)" >&2; exit 1; }
+done
+
+# As root the server runs as the shop's account, which must reach the site.
+if [ "$(id -u)" -eq 0 ]; then scratch=/tmp; else scratch=${TMPDIR:-/tmp}; fi
+work=$(mktemp -d "$scratch/bazaro-$server.XXXXXX")
+chmod 0755 "$work"
+serve_pid=""
+stop_server() {
+  if [ -n "$serve_pid" ]; then
+    kill -TERM "$serve_pid" 2>/dev/null || true
+    wait "$serve_pid" 2>/dev/null || true
+    serve_pid=""
+  fi
+}
+cleanup() { stop_server; rm -rf "$work"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok:   $*"; }
+check() { # DESCRIPTION EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected $2, got $3"; fi
+}
+
+# A free port of our own range, different for each server so that the
+# three tests may run at the same time.
+case "$server" in lighttpd) first=18240 ;; apache) first=18255 ;; nginx) first=18270 ;; esac
+free_port() {
+  local p
+  for p in $(seq "$1" $(($1 + 14))); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return 0; fi
+  done
+  return 1
+}
+
+site=$work/site
+"$deploy/layout-shop" "$bin" "$site" >/dev/null || { echo "layout-shop failed" >&2; exit 1; }
+printf 'first-pass\n' | "$deploy/staff-user" "$site" alice >/dev/null 2>&1
+
+start_server() { # extra options...
+  port=$(free_port "$first") || { echo "no free port from $first" >&2; exit 1; }
+  "$deploy/serve" --server "$server" "$@" "$site" "$port" >"$out/serve.log" 2>&1 &
+  serve_pid=$!
+  local scheme=http
+  [[ " $* " == *" --tls "* ]] && scheme=https
+  for _ in $(seq 100); do
+    curl -sk -o /dev/null "$scheme://127.0.0.1:$port/bazaro.htm" && return 0
+    kill -0 "$serve_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$out/serve.log" >&2
+  echo "the server did not start" >&2
+  exit 1
+}
+
+start_server
+base=http://127.0.0.1:$port
+status() { curl -s -o /dev/null -w '%{http_code}' "$@"; }
+page() { curl -s "$@"; }
+staff=(-u alice:first-pass)
+
+# The customer's road: search, add, view, edit, order with a card.
+check "home page" 200 "$(status "$base/bazaro.htm")"
+check "/ sends to the home page" 301 "$(status "$base/")"
+page -d field1=hammer "$base/bazaro.exe" | grep -q 'CLAW HAMMER, 16 OZ, WOOD HANDLE' \
+  && pass "search finds the hammers" || fail "search finds the hammers"
+page -d field1=1 -d field2=2 "$base/cartplus.exe" | grep -q 'Shopping Cart Addition' \
+  && pass "add to cart" || fail "add to cart"
+page "$base/cartshow.exe" | grep -q 'CLAW HAMMER, 16 OZ, WOOD HANDLE' \
+  && pass "cart shows the item" || fail "cart shows the item"
+page "$base/cartfix.exe" | grep -q 'action="cartplus.exe"' \
+  && pass "cart editor" || fail "cart editor"
+page -d field1=1 -d field2=-1 "$base/cartplus.exe" >/dev/null
+page "$base/cartform.exe" | grep -q 'action="ordpost.exe"' \
+  && pass "order form" || fail "order form"
+# A card number no other test uses, so that the scans below find only ours.
+luhn_number() {
+  local digits="5$(od -An -N14 -tu1 /dev/urandom | tr -s ' ' '\n' | sed '/^$/d' | awk '{ printf "%d", $1 % 10 }')"
+  local sum=0 i d n=${#digits}
+  for ((i = 0; i < n; i++)); do
+    d=${digits:n-1-i:1}
+    if ((i % 2 == 0)); then d=$((d * 2)); ((d > 9)) && d=$((d - 9)); fi
+    sum=$((sum + d))
+  done
+  echo "$digits$(( (10 - sum % 10) % 10 ))"
+}
+card=$(luhn_number)
+order_page=$(page -d field1=Bob -d field3=Main+St -d field5=Town -d field6=TX -d field7=77001 \
+  -d field11=MasterCard -d "field12=$card" -d field13=12/29 "$base/ordpost.exe")
+order=$(printf '%s' "$order_page" | grep -o '[0-9]*-[0-9]*\.ord' | head -1)
+[ -n "$order" ] && [ -f "$site/shop/$order" ] && pass "order stored as $order" || fail "order stored"
+grep -q "$card" "$site/shop/$order" 2>/dev/null && fail "the card number is stored in the clear" \
+  || pass "the order file holds no clear card number"
+
+# The staff: sign-in required, then accepted.
+for u in ordpick.exe ordsheet.exe dbscan.exe dbpeek.exe zeroitem.exe staff.htm; do
+  check "$u without sign-in" 401 "$(status "$base/$u")"
+  check "$u with a wrong password" 401 "$(status -u alice:wrong "$base/$u")"
+done
+page "${staff[@]}" "$base/ordpick.exe" | grep -q "value=\"$order\"" \
+  && pass "order desk lists the order" || fail "order desk lists the order"
+check "staff page signed in" 200 "$(status "${staff[@]}" "$base/staff.htm")"
+check "database search signed in" 200 "$(status "${staff[@]}" -d field1=hammer "$base/dbscan.exe")"
+check "database lookup signed in" 200 "$(status "${staff[@]}" -d field1=2 "$base/dbpeek.exe")"
+headers=$(curl -s -D - -o "$work/sheet.html" "${staff[@]}" -d "field1=$order" "$base/ordsheet.exe" | tr -d '\r')
+grep -q "$card" "$work/sheet.html" && pass "order sheet shows the card number" || fail "order sheet shows the card number"
+for h in 'Cache-Control: no-store' 'X-Frame-Options: DENY' "Content-Security-Policy: frame-ancestors 'none'"; do
+  grep -qi "^$h\$" <<<"$headers" && pass "order sheet header $h" || fail "order sheet header $h"
+done
+
+# Sign-ins count from the next request on: a new password, a removed user.
+printf 'second-pass\n' | "$deploy/staff-user" "$site" alice >/dev/null 2>&1
+check "old password after a change" 401 "$(status -u alice:first-pass "$base/ordpick.exe")"
+check "new password after a change" 200 "$(status -u alice:second-pass "$base/ordpick.exe")"
+"$deploy/staff-user" "$site" alice --delete >/dev/null 2>&1
+check "removed sign-in" 401 "$(status -u alice:second-pass "$base/ordpick.exe")"
+printf 'first-pass\n' | "$deploy/staff-user" "$site" alice >/dev/null 2>&1
+
+# Refusals: data files wherever they are asked for, unknown programs,
+# program names with something added.
+for u in shop/bazaro.ini bazaro.ini catalog.dat shop/catalog.dat staff.htpasswd "shop/$order" \
+         "$order" bazaro.key notfound.log x.txt x.lck bazaro.htm~; do
+  check "data file /$u refused" 403 "$(status "$base/$u")"
+done
+for u in nothing.exe bazaro.exe.bak bazaro.exe/x shop/bazaro.exe BAZARO.EXE server/account; do
+  code=$(status "$base/$u")
+  case "$code" in 403|404) pass "/$u reaches no program ($code)" ;; *) fail "/$u: $code" ;; esac
+done
+code=$(status --path-as-is "$base/../staff.htpasswd")
+case "$code" in 400|403|404) pass "path climbing out of the document root ($code)" ;;
+  *) fail "path climbing out of the document root: $code" ;; esac
+
+# Request-size limits: 1 MiB for every program, 32 KiB for ordpost.
+head -c 1100000 /dev/zero | tr '\0' 'a' > "$work/big"
+check "body over 1 MiB" 413 "$(status --data-binary @"$work/big" "$base/bazaro.exe")"
+head -c 40000 "$work/big" > "$work/40k"
+check "ordpost body over 32 KiB" 413 "$(status --data-binary @"$work/40k" "$base/ordpost.exe")"
+check "body of 40 KiB to another program" 200 "$(status --data-binary @"$work/40k" "$base/bazaro.exe")"
+
+# No clear card number on disk, not even in the server's spool: a slow
+# order form of 200 KB holding a card number is refused, and while it is
+# sent nothing under the site or the temporary folders holds the number.
+secret=$(luhn_number)
+{ printf 'field1=Eve&field11=VISA&field12=%s&Field15=' "$secret"; head -c 200000 "$work/big"; } > "$work/slow"
+scan_for_secret() {
+  local found=""
+  while [ ! -e "$work/scan.stop" ]; do
+    found=$(grep -rlsF --devices=skip --exclude-dir="$(basename "$work")" -- "$secret" \
+              "$site" /tmp /var/tmp /dev/shm 2>/dev/null | head -3)
+    [ -n "$found" ] && { echo "$found" > "$work/scan.found"; return; }
+    sleep 0.05
+  done
+}
+for how in length chunked; do
+  rm -f "$work/scan.stop" "$work/scan.found"
+  scan_for_secret & scanner=$!
+  if [ "$how" = chunked ]; then
+    code=$(curl -s -o /dev/null -w '%{http_code}' --limit-rate 50k -H 'Transfer-Encoding: chunked' \
+             --data-binary @"$work/slow" "$base/ordpost.exe")
+  else
+    code=$(curl -s -o /dev/null -w '%{http_code}' --limit-rate 50k --data-binary @"$work/slow" "$base/ordpost.exe")
+  fi
+  sleep 0.3
+  touch "$work/scan.stop"; wait "$scanner"
+  check "slow 200 KB order form ($how)" 413 "$code"
+  if [ -e "$work/scan.found" ]; then fail "card number found on disk: $(tr '\n' ' ' < "$work/scan.found")"
+  else pass "card number of the refused form is nowhere on disk ($how)"; fi
+done
+grep -rqsF -- "$secret" "$site/log" && fail "card number in the logs" || pass "no card number in the logs"
+
+# An internal error reaches the client with its status and the error log
+# with the program's line.
+check "bad %-escape" 400 "$(status -d "field1=%zz" "$base/cartplus.exe")"
+mode=$(stat -c '%a' "$site/shop/catalog.dat")
+chmod 0000 "$site/shop/catalog.dat"
+check "unreadable catalog" 500 "$(status -d field1=hammer "$base/bazaro.exe")"
+chmod "$mode" "$site/shop/catalog.dat"
+sleep 0.5
+grep -q 'cartplus.*65001' "$site/log/error.log" \
+  && pass "error log names cartplus and the error" || fail "error log names cartplus and the error"
+grep -q 'bazaro\.exe: .*catalog' "$site/log/error.log" \
+  && pass "error log names bazaro and the catalog" || fail "error log names bazaro and the catalog"
+
+# Logs under DIR/log.
+sleep 1
+[ -s "$site/log/access.log" ] && pass "access log written" || fail "access log written"
+[ -e "$site/log/error.log" ] && pass "error log present" || fail "error log present"
+
+# HTTPS with the site's certificate (self-signed on first use).
+stop_server
+start_server --tls
+key_mode=$(stat -c '%a' "$site/server/tls/key.pem")
+check "key mode" 600 "$key_mode"
+check "HTTPS with the site's certificate" 200 \
+  "$(status --cacert "$site/server/tls/cert.pem" "https://localhost:$port/bazaro.htm")"
+page --cacert "$site/server/tls/cert.pem" -u alice:first-pass "https://localhost:$port/ordpick.exe" \
+  | grep -q "value=\"$order\"" && pass "order desk over HTTPS" || fail "order desk over HTTPS"
+curl -s "http://127.0.0.1:$port/bazaro.htm" | grep -qi '<form' \
+  && fail "plain HTTP on the HTTPS port gets a page" || pass "plain HTTP on the HTTPS port gets no page"
+stop_server
+
+cp "$site/log/error.log" "$out/error.log" 2>/dev/null || true
+cp "$site/log/access.log" "$out/access.log" 2>/dev/null || true
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed under $server (logs in $out)"
+  exit 1
+fi
+echo "all checks passed under $server"
