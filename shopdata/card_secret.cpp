@@ -111,4 +111,10 @@ std::string ShownCardNumber(std::string_view stored, const std::string& key_path
   return number;
 }
 
+std::string MaskedCardNumber(std::string_view number) {
+  std::string masked(number);
+  if (masked.size() > 4) masked.replace(0, masked.size() - 4, masked.size() - 4, '*');
+  return masked;
+}
+
 }  // namespace bazaro

@@ -25,6 +25,10 @@ std::string SealCardNumber(std::string_view number, const std::string& key_path 
 // "(unreadable)" when it does not decrypt with the shop's key.
 std::string ShownCardNumber(std::string_view stored, const std::string& key_path = kCardKeyFile);
 
+// The number with every character but its last four as "*"; a number of
+// four characters or fewer as it stands.
+std::string MaskedCardNumber(std::string_view number);
+
 }  // namespace bazaro
 
 #endif  // BAZARO_SHOPDATA_CARD_SECRET_H_

@@ -41,6 +41,7 @@ bool ItemReader::More() {
   if (eof_ || !file_) return false;
   if (pos_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+    dropped_ += pos_;
     end_ -= pos_;
     pos_ = 0;
   }

@@ -45,6 +45,9 @@ class ItemReader {
   // True when no character is left to read.
   bool AtEnd();
   void Close();
+  // How many bytes of the file the reads so far have consumed: the offset
+  // of the next byte to read.
+  size_t Offset() const { return dropped_ + pos_; }
 
   // The same reads without a copy, for scans: the text stays valid until
   // the next call on this reader. `quoted` tells whether it stood in quotes.
@@ -75,6 +78,7 @@ class ItemReader {
   size_t capacity_ = 0;
   size_t pos_ = 0;  // next byte to read
   size_t end_ = 0;  // end of the buffered bytes
+  size_t dropped_ = 0;  // bytes consumed and moved out of the buffer
   bool eof_ = false;
 };
 

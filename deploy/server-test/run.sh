@@ -215,7 +215,12 @@ sleep 1
 
 # HTTPS with the site's certificate (self-signed on first use).
 stop_server
-start_server --tls
+tls_options=(--tls)
+if [ "$server" = lighttpd ]; then
+  redirect_port=$(free_port $((first + 10))) || { echo "no free port" >&2; exit 1; }
+  tls_options+=(--redirect-http "$redirect_port")
+fi
+start_server "${tls_options[@]}"
 key_mode=$(stat -c '%a' "$site/server/tls/key.pem")
 check "key mode" 600 "$key_mode"
 check "HTTPS with the site's certificate" 200 \
@@ -224,6 +229,10 @@ page --cacert "$site/server/tls/cert.pem" -u alice:first-pass "https://localhost
   | grep -q "value=\"$order\"" && pass "order desk over HTTPS" || fail "order desk over HTTPS"
 curl -s "http://127.0.0.1:$port/bazaro.htm" | grep -qi '<form' \
   && fail "plain HTTP on the HTTPS port gets a page" || pass "plain HTTP on the HTTPS port gets no page"
+if [ "$server" = lighttpd ]; then
+  location=$(curl -s -D - -o /dev/null "http://127.0.0.1:$redirect_port/ordpick.exe" | tr -d '\r' | sed -n 's/^Location: //p')
+  check "plain HTTP only redirects to HTTPS" "https://127.0.0.1:$port/ordpick.exe" "$location"
+fi
 stop_server
 
 cp "$site/log/error.log" "$out/error.log" 2>/dev/null || true

@@ -25,14 +25,6 @@
 namespace bazaro {
 namespace {
 
-// The number as the bad-number line shows it: all but its last four
-// characters hidden.
-std::string MaskedCardNumber(const std::string& number) {
-  std::string masked = number;
-  if (masked.size() > 4) masked.replace(0, masked.size() - 4, masked.size() - 4, '*');
-  return masked;
-}
-
 // The form's values in the order of the order file's header; the card
 // number sealed.
 OrderHeader FormValues() {

@@ -1,0 +1,102 @@
+#include "programs/bazaro-admin/card_purge.h"
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+#include "files/file_system.h"
+#include "programs/bazaro-admin/order_report.h"
+#include "text/shop_error.h"
+#include "shopdata/card_secret.h"
+#include "shopdata/item_reader.h"
+#include "shopdata/item_writer.h"
+#include "shopdata/order_file.h"
+
+namespace bazaro::admin {
+
+namespace {
+
+// Days since 1 January 1970 of a date of the proleptic Gregorian calendar.
+int64_t DayNumber(int64_t year, int month, int day) {
+  year -= month <= 2;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t year_of_era = year - era * 400;
+  int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+// The day of an order's POSTED value, MM/DD/YYYY as ordpost writes it.
+std::optional<int64_t> PostedDay(std::string_view date) {
+  if (date.size() != 10 || date[2] != '/' || date[5] != '/') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  size_t starts[3] = {0, 3, 6};
+  size_t lengths[3] = {2, 2, 4};
+  for (int i = 0; i < 3; ++i) {
+    for (size_t k = 0; k < lengths[i]; ++k) {
+      char c = date[starts[i] + k];
+      if (c < '0' || c > '9') return std::nullopt;
+      parts[i] = parts[i] * 10 + (c - '0');
+    }
+  }
+  if (parts[0] < 1 || parts[0] > 12 || parts[1] < 1 || parts[1] > 31) return std::nullopt;
+  return DayNumber(parts[2], parts[0], parts[1]);
+}
+
+int64_t Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return DayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+}  // namespace
+
+PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::string&)>& masked) {
+  PurgeReport report;
+  int64_t today = Today();
+  for (const std::string& file : SortedOrderFiles()) {
+    try {
+      ItemReader reader(file);
+      OrderHeader header = ReadOrderHeader(reader);
+      reader.Close();
+      std::optional<int64_t> posted = PostedDay(header.posted);
+      if (!posted) {
+        report.failures.push_back(file + ": the POSTED date \"" + header.posted +
+                                  "\" is not MM/DD/YYYY; the order is left as it is");
+        continue;
+      }
+      if (today - *posted <= days || header.number.rfind(kSealedPrefix, 0) != 0) continue;
+      std::string number = ShownCardNumber(header.number);
+      if (number == kUnreadableNumber) {
+        report.failures.push_back(file + ": the card number does not open with " + kCardKeyFile +
+                                  "; the order is left as it is");
+        continue;
+      }
+      // The line as ordpost wrote it, replaced where it stands: every other
+      // byte of the order stays.
+      std::string bytes = Files().ReadWholeFile(file);
+      std::string sealed_line = ItemLine({"NUMBER", header.number});
+      size_t at = bytes.find(sealed_line);
+      if (at == std::string::npos) {
+        report.failures.push_back(file + ": the NUMBER line is not where it belongs; the order is left as it is");
+        continue;
+      }
+      // A double quote cannot stand inside an item: among the last four
+      // characters it is masked too.
+      std::string shown = MaskedCardNumber(number);
+      for (char& c : shown) {
+        if (c == '"') c = '*';
+      }
+      bytes.replace(at, sealed_line.size(), ItemLine({"NUMBER", shown}));
+      Files().ReplaceDurably(file, bytes);
+      masked(file);
+    } catch (const ShopError& error) {
+      report.failures.push_back(file + ": " + error.description());
+    }
+  }
+  return report;
+}
+
+}  // namespace bazaro::admin

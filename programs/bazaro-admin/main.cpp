@@ -1,0 +1,174 @@
+// bazaro-admin: the operator's command for a shop folder. It checks the
+// hand-kept files, lists the stored orders, sweeps away what abandoned
+// callers left behind and masks old card numbers. It reads and writes the
+// files exactly as the programs do; it is never served over the web.
+//
+// Exit status: 0 done, 1 `check` found a problem, 2 a usage error or a
+// failure (named on standard error).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "programs/bazaro-admin/card_purge.h"
+#include "programs/bazaro-admin/order_report.h"
+#include "programs/bazaro-admin/shop_check.h"
+#include "programs/bazaro-admin/sweep.h"
+#include "text/shop_error.h"
+
+namespace bazaro::admin {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kProblemsFound = 1;
+constexpr int kFailed = 2;
+
+constexpr const char* kUsage =
+    "usage: bazaro-admin [-C DIR] COMMAND\n"
+    "\n"
+    "Works on the shop folder DIR (default: the current folder).\n"
+    "\n"
+    "  check                       check bazaro.ini and the catalog; every problem as FILE:LINE: message\n"
+    "  orders [--csv]              one line per stored order (never a card number)\n"
+    "  sweep --days N [--dry-run]  remove the carts, card-attempt and lock files of callers idle\n"
+    "                              for more than N days, and temporary files older than an hour\n"
+    "  purge-cards --days N        mask the card number of every order posted more than N days ago\n";
+
+struct UsageError {
+  std::string message;
+};
+
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void Complain(const std::string& message) { std::fprintf(stderr, "bazaro-admin: %s\n", message.c_str()); }
+
+// The value of "--days N": a whole number of days, 0 or more.
+int Days(const std::vector<std::string>& args, size_t& i) {
+  if (i + 1 >= args.size()) throw UsageError{"--days needs a number of days"};
+  const std::string& text = args[++i];
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+    throw UsageError{"--days takes a whole number of days, 0 to 999999, not \"" + text + "\""};
+  }
+  return std::stoi(text);
+}
+
+int Check(const std::vector<std::string>& args) {
+  if (!args.empty()) throw UsageError{"check takes no options"};
+  CheckReport report = CheckShop();
+  for (const Problem& problem : report.problems) Print(ProblemLine(problem) + "\n");
+  std::string summary = "bazaro.ini";
+  if (report.catalog_checked) {
+    summary += ", " + report.catalog_path + " (" + std::to_string(report.records) +
+               (report.records == 1 ? " record)" : " records)");
+  } else {
+    summary += " (catalog not checked)";
+  }
+  size_t count = report.problems.size();
+  summary += count == 0 ? ": no problems" : ": " + std::to_string(count) + (count == 1 ? " problem" : " problems");
+  Print(summary + "\n");
+  return count == 0 ? kDone : kProblemsFound;
+}
+
+int Orders(const std::vector<std::string>& args) {
+  bool csv = false;
+  for (const std::string& arg : args) {
+    if (arg != "--csv") throw UsageError{"orders: unknown option \"" + arg + "\""};
+    csv = true;
+  }
+  int status = kDone;
+  std::vector<OrderSummary> orders;
+  for (const std::string& file : SortedOrderFiles()) {
+    try {
+      orders.push_back(ReadOrderSummary(file));
+    } catch (const ShopError& error) {
+      Complain(file + ": " + error.description());
+      status = kFailed;
+    }
+  }
+  Print(csv ? OrderCsv(orders) : OrderTable(orders));
+  return status;
+}
+
+int Sweep(const std::vector<std::string>& args) {
+  int days = -1;
+  bool dry_run = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--days") {
+      days = Days(args, i);
+    } else if (args[i] == "--dry-run") {
+      dry_run = true;
+    } else {
+      throw UsageError{"sweep: unknown option \"" + args[i] + "\""};
+    }
+  }
+  if (days < 0) throw UsageError{"sweep needs --days N"};
+  SweepReport report = SweepShop(days, dry_run, [](const std::string& name) { Print(name + "\n"); });
+  for (const std::string& failure : report.failures) Complain(failure);
+  return report.failures.empty() ? kDone : kFailed;
+}
+
+int PurgeCards(const std::vector<std::string>& args) {
+  int days = -1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--days") throw UsageError{"purge-cards: unknown option \"" + args[i] + "\""};
+    days = Days(args, i);
+  }
+  if (days < 0) throw UsageError{"purge-cards needs --days N"};
+  PurgeReport report = PurgeCardNumbers(days, [](const std::string& name) { Print(name + "\n"); });
+  for (const std::string& failure : report.failures) Complain(failure);
+  return report.failures.empty() ? kDone : kFailed;
+}
+
+int Run(std::vector<std::string> args) {
+  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
+    Print(kUsage);
+    return kDone;
+  }
+  std::string folder = ".";
+  if (!args.empty() && args[0] == "-C") {
+    if (args.size() < 2) throw UsageError{"-C needs a folder"};
+    folder = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) throw UsageError{"no command given"};
+  std::string command = args[0];
+  args.erase(args.begin());
+  // Check the command before going anywhere.
+  int (*action)(const std::vector<std::string>&) = nullptr;
+  if (command == "check") action = Check;
+  if (command == "orders") action = Orders;
+  if (command == "sweep") action = Sweep;
+  if (command == "purge-cards") action = PurgeCards;
+  if (!action) throw UsageError{"unknown command \"" + command + "\""};
+  // The programs work in the shop folder; so does every command here.
+  if (chdir(folder.c_str()) != 0) {
+    Complain(folder + ": " + std::strerror(errno));
+    return kFailed;
+  }
+  return action(args);
+}
+
+}  // namespace
+}  // namespace bazaro::admin
+
+int main(int argc, char** argv) {
+  using namespace bazaro::admin;
+  try {
+    int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    if (std::fflush(stdout) != 0) {
+      Complain(std::string("standard output: ") + std::strerror(errno));
+      return kFailed;
+    }
+    return status;
+  } catch (const UsageError& error) {
+    Complain(error.message);
+    std::fputs(kUsage, stderr);
+    return kFailed;
+  } catch (const bazaro::ShopError& error) {
+    Complain(error.description());
+    return kFailed;
+  }
+}

@@ -1,0 +1,126 @@
+#include "programs/bazaro-admin/order_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "shopdata/item_reader.h"
+#include "shopdata/order_file.h"
+#include "shopdata/order_listing.h"
+
+namespace bazaro::admin {
+
+namespace {
+
+// "<stem>-<k>.ord" split into the stem and k; k is 0 for another name.
+std::pair<std::string, long> StemAndNumber(const std::string& name) {
+  size_t dash = name.rfind('-');
+  size_t dot = name.size() - 4;  // every listed name ends in ".ord"
+  if (dash == std::string::npos || dash + 1 >= dot) return {name, 0};
+  std::string digits = name.substr(dash + 1, dot - dash - 1);
+  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return {name, 0};
+  }
+  return {name.substr(0, dash), std::atol(digits.c_str())};
+}
+
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return text;
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+constexpr size_t kColumns = 8;
+
+std::array<std::string, kColumns> Row(const OrderSummary& order) {
+  return {order.number, order.date, order.name, order.company, order.city,
+          order.state, std::to_string(order.items), order.total};
+}
+
+}  // namespace
+
+OrderSummary ReadOrderSummary(const std::string& file) {
+  ItemReader reader(file);
+  OrderHeader header = ReadOrderHeader(reader);
+  OrderSummary order;
+  order.number = file;
+  order.date = header.posted;
+  order.name = header.name;
+  order.company = header.company;
+  order.city = header.city;
+  order.state = header.state;
+  ItemValue item;
+  std::string quantity;
+  while (ReadOrderItem(reader, item, quantity)) ++order.items;
+  // ReadOrderItem stops behind the line of equals signs; the total follows.
+  if (!reader.AtEnd()) {
+    reader.ReadItemView();  // "Order Total"
+    if (!reader.AtEnd()) order.total = reader.ReadItem();
+  }
+  return order;
+}
+
+std::vector<std::string> SortedOrderFiles() {
+  std::vector<std::string> names = ListOrderFiles();
+  std::vector<std::pair<std::pair<std::string, long>, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(StemAndNumber(name), std::move(name));
+  std::sort(keyed.begin(), keyed.end());
+  names.clear();
+  for (auto& entry : keyed) names.push_back(std::move(entry.second));
+  return names;
+}
+
+std::string OrderTable(const std::vector<OrderSummary>& orders) {
+  const std::array<std::string, kColumns> heading = {"ORDER", "DATE", "NAME", "COMPANY",
+                                                     "CITY", "STATE", "ITEMS", "TOTAL"};
+  std::vector<std::array<std::string, kColumns>> rows = {heading};
+  for (const OrderSummary& order : orders) {
+    std::array<std::string, kColumns> row = Row(order);
+    for (std::string& cell : row) cell = Printable(std::move(cell));
+    rows.push_back(std::move(row));
+  }
+  std::array<size_t, kColumns> width{};
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < kColumns; ++i) width[i] = std::max(width[i], row[i].size());
+  }
+  std::string out;
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < kColumns; ++i) {
+      if (i > 0) line += "  ";
+      std::string pad(width[i] - row[i].size(), ' ');
+      bool right = i >= kColumns - 2;  // the item count and the total
+      line += right ? pad + row[i] : row[i] + pad;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string OrderCsv(const std::vector<OrderSummary>& orders) {
+  std::string out = "order,date,name,company,city,state,items,total\r\n";
+  for (const OrderSummary& order : orders) {
+    std::array<std::string, kColumns> row = Row(order);
+    for (size_t i = 0; i < kColumns; ++i) {
+      if (i > 0) out += ',';
+      out += CsvField(row[i]);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace bazaro::admin

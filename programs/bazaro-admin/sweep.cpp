@@ -1,0 +1,148 @@
+#include "programs/bazaro-admin/sweep.h"
+
+#include <algorithm>
+#include <ctime>
+#include <set>
+#include <string_view>
+
+#include "files/file_system.h"
+#include "text/shop_error.h"
+#include "shopdata/card_attempts.h"
+#include "shopdata/order_listing.h"
+#include "shopdata/shop_config.h"
+
+namespace bazaro::admin {
+
+namespace {
+
+constexpr int64_t kDay = 24 * 60 * 60;
+constexpr int64_t kTemporaryFileAge = 60 * 60;  // no request runs for an hour
+
+// A caller's stem is the tail of a network address: digits, or hex digits
+// and colons for IPv6.
+bool IsCallerStem(std::string_view stem) {
+  if (stem.empty()) return false;
+  for (char c : stem) {
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != ':') return false;
+  }
+  return true;
+}
+
+// The caller's stem of a cart, card-attempt or lock file name; empty for
+// any other name.
+std::string CallerOf(std::string_view name) {
+  for (std::string_view ending : {".txt", ".bad", ".lck"}) {
+    if (name.size() > ending.size() && name.substr(name.size() - ending.size()) == ending) {
+      std::string_view stem = name.substr(0, name.size() - ending.size());
+      if (IsCallerStem(stem)) return std::string(stem);
+    }
+  }
+  return {};
+}
+
+class Sweeper {
+ public:
+  Sweeper(int days, bool dry_run, const std::function<void(const std::string&)>& removed)
+      : dry_run_(dry_run), removed_(removed) {
+    now_ = std::time(nullptr);
+    idle_before_ = now_ - days * kDay;
+    // The shop's own files, whatever their names look like.
+    ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames);
+    std::string_view catalog = config.CatalogPath;
+    if (catalog.substr(0, 2) == "./") catalog.remove_prefix(2);
+    kept_ = {"bazaro.ini", "bazaro.key", "notfound.log", std::string(catalog)};
+  }
+
+  SweepReport Run() {
+    std::set<std::string> callers;
+    std::vector<std::string> names = Files().ListFiles(".", "*");
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      if (kept_.count(name) || IsOrderFile(name)) continue;
+      if (IsTemporaryFileName(name)) {
+        Attempt(name, [&] {
+          if (Files().ModifiedTime(name) < now_ - kTemporaryFileAge) Removed(name);
+        });
+        continue;
+      }
+      std::string stem = CallerOf(name);
+      if (!stem.empty()) callers.insert(stem);
+    }
+    for (const std::string& stem : callers) {
+      Attempt(stem + ".lck", [&] { SweepCaller(stem); });
+    }
+    return std::move(report_);
+  }
+
+ private:
+  static bool IsOrderFile(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view ending = name.substr(name.size() - 4);
+    return ending[0] == '.' && (ending[1] | 0x20) == 'o' && (ending[2] | 0x20) == 'r' && (ending[3] | 0x20) == 'd';
+  }
+
+  // Whether the file is missing or was last changed before the idle limit.
+  bool Idle(const std::string& name) {
+    if (!Files().Exists(name)) return true;
+    return Files().ModifiedTime(name) < idle_before_;
+  }
+
+  void SweepCaller(const std::string& stem) {
+    std::string cart = stem + ".txt";
+    std::string attempts = CardAttemptFile(stem);
+    std::string lock_name = stem + ".lck";
+    if (dry_run_) {
+      if (!Idle(cart) || !Idle(attempts)) return;
+      for (const std::string& name : {cart, attempts, lock_name}) {
+        if (Files().Exists(name)) removed_(name);
+      }
+      return;
+    }
+    // Decided and done under the caller's lock: a request that comes in
+    // meanwhile waits, then finds the caller's files gone and starts anew.
+    bool had_lock_file = Files().Exists(lock_name);
+    std::unique_ptr<HeldLock> lock = Files().Lock(lock_name);
+    if (!Idle(cart) || !Idle(attempts)) {
+      // A lock file the sweep itself made goes again.
+      if (!had_lock_file) Files().RemoveLockFile(*lock);
+      return;
+    }
+    for (const std::string& name : {cart, attempts}) {
+      if (Files().Exists(name)) Removed(name);
+    }
+    // Last, while still held: a request waiting on it then locks a new file.
+    Files().RemoveLockFile(*lock);
+    if (had_lock_file) removed_(lock_name);
+  }
+
+  void Removed(const std::string& name) {
+    if (!dry_run_) Files().Remove(name);
+    removed_(name);
+  }
+
+  // Runs one step; a failure is noted and the sweep goes on.
+  template <typename Step>
+  void Attempt(const std::string& name, Step step) {
+    try {
+      step();
+    } catch (const ShopError& error) {
+      report_.failures.push_back(name + ": " + error.description());
+    }
+  }
+
+  bool dry_run_;
+  const std::function<void(const std::string&)>& removed_;
+  int64_t now_;
+  int64_t idle_before_;
+  std::set<std::string> kept_;
+  SweepReport report_;
+};
+
+}  // namespace
+
+SweepReport SweepShop(int days, bool dry_run, const std::function<void(const std::string&)>& removed) {
+  return Sweeper(days, dry_run, removed).Run();
+}
+
+}  // namespace bazaro::admin
