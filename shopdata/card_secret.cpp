@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "shopdata/order_file.h"
 #include "text/shop_error.h"
 
 namespace bazaro {
@@ -35,14 +36,25 @@ std::optional<Key> ReadKey(const std::string& path) {
   return key;
 }
 
+// The folder a file of this path lies in.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The shop's key, made on first need. A new key is published once
 // (FileSystem::PublishOnce: written in full, synced, linked to the key
 // file's name, the folder synced), so no program ever reads half a key, a
 // key file that exists is never replaced, and a key that sealed a stored
 // number is on the disk before that order is: when two requests make a key
-// at once, the first link wins and both use its key.
+// at once, the first link wins and both use its key. A key that has gone
+// missing while orders hold numbers sealed with it is not made again: those
+// numbers could never be read, and the missing file is raised so that it
+// can be restored from the backup.
 Key LoadOrMakeKey(const std::string& path) {
   if (std::optional<Key> key = ReadKey(path)) return *key;
+  if (AnyOrderHoldsSealedNumber(FolderOf(path))) RaiseFileError(ENOENT, path);
 
   Key fresh;
   crypto_secretbox_keygen(fresh.data());

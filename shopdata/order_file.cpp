@@ -3,9 +3,11 @@
 #include <ctime>
 
 #include "files/file_system.h"
-#include "text/shop_error.h"
+#include "shopdata/card_secret.h"
 #include "shopdata/item_writer.h"
+#include "shopdata/order_listing.h"
 #include "text/numbers.h"
+#include "text/shop_error.h"
 #include "text/toolkit.h"
 
 namespace bazaro {
@@ -104,6 +106,17 @@ std::string WriteOrderFile(const std::string& stem, const std::string& name, con
   // disk, name and all.
   return Files().PublishOnce(name, OrderFileBytes(header, items, total), FileAccess::kData,
                              [&stem] { return NextOrderFileName(stem); });
+}
+
+bool AnyOrderHoldsSealedNumber(const std::string& directory) {
+  const std::string sealed_line = std::string("\"NUMBER\",\"") + kSealedPrefix;
+  for (const std::string& name : ListOrderFiles(directory)) {
+    ItemReader order(directory == "." ? name : directory + "/" + name);
+    while (!order.AtEnd()) {
+      if (order.ReadLineView().starts_with(sealed_line)) return true;
+    }
+  }
+  return false;
 }
 
 OrderHeader ReadOrderHeader(ItemReader& reader) {
