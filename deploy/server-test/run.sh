@@ -135,6 +135,12 @@ for u in ordpick.exe ordsheet.exe dbscan.exe dbpeek.exe zeroitem.exe staff.htm; 
   check "$u without sign-in" 401 "$(status "$base/$u")"
   check "$u with a wrong password" 401 "$(status -u alice:wrong "$base/$u")"
 done
+# The staff's URLs spelled otherwise reach no program without a sign-in.
+for u in '/%6frdpick.exe' '/ordpick%2eexe' '//ordpick.exe' '/./ordpick.exe' '/x/../ordpick.exe' \
+         '/ordpick.exe/' '/ORDPICK.EXE' '/ordpick.exe%00' '/dbscan.exe;x' '/staff.htm%20' '/%64bpeek.exe'; do
+  code=$(status --path-as-is "$base$u")
+  case "$code" in 400|401|403|404) pass "$u without sign-in ($code)" ;; *) fail "$u without sign-in: $code" ;; esac
+done
 page "${staff[@]}" "$base/ordpick.exe" | grep -q "value=\"$order\"" \
   && pass "order desk lists the order" || fail "order desk lists the order"
 check "staff page signed in" 200 "$(status "${staff[@]}" "$base/staff.htm")"
