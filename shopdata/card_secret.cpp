@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/shop_error.h"
+#include "shopdata/order_file.h"
 
 namespace bazaro {
 
@@ -50,14 +51,25 @@ std::optional<Key> ReadKey(const std::string& path, int& error) {
   return key;
 }
 
+// The folder a file of this path lies in.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The shop's key, made on first need. A new key is written in full under a
 // temporary name and then linked to the key file's name, so no program ever
 // reads half a key, and a key file that exists is never replaced: when two
 // requests make a key at once, the first link wins and both use its key.
+// A key that has gone missing while orders hold numbers sealed with it is
+// not made again: those numbers could never be read, and the missing file
+// is raised so that it can be restored from the backup.
 Key LoadOrMakeKey(const std::string& path) {
   int error = 0;
   if (std::optional<Key> key = ReadKey(path, error)) return *key;
   if (error != 0) RaiseFileError(error, path);
+  if (AnyOrderHoldsSealedNumber(FolderOf(path))) RaiseFileError(ENOENT, path);
 
   Key fresh;
   crypto_secretbox_keygen(fresh.data());

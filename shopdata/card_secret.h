@@ -2,7 +2,8 @@
 // is "enc:" followed by the standard base64 (with padding) of a fresh
 // 24-byte nonce and the secretbox of the number under the shop's key: the
 // file "bazaro.key" of the working directory, exactly 32 raw bytes, made
-// with mode 0600 the first time a number is sealed and never replaced.
+// with mode 0600 the first time a number is sealed and never replaced (nor
+// made again once orders hold numbers sealed with it).
 #ifndef BAZARO_SHOPDATA_CARD_SECRET_H_
 #define BAZARO_SHOPDATA_CARD_SECRET_H_
 
@@ -17,7 +18,10 @@ inline constexpr const char* kUnreadableNumber = "(unreadable)";
 
 // The NUMBER value to store: "enc:..." for a number, empty text for none.
 // A key file that cannot be made or read, or is not 32 bytes, raises its
-// file error: no order is stored with a number that cannot be sealed.
+// file error: no order is stored with a number that cannot be sealed. A
+// missing key is made only while no order file of its folder holds a
+// sealed number (AnyOrderHoldsSealedNumber); else it raises the
+// file-not-found error naming the key file.
 std::string SealCardNumber(std::string_view number, const std::string& key_path = kCardKeyFile);
 
 // The number to show the staff: a value without "enc:" (stored before

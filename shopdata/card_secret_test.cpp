@@ -96,5 +96,26 @@ TEST(CardSecret, KeyOfTheWrongSizeStoresNothing) {
   EXPECT_EQ(dir.ReadKey(), "short");
 }
 
+TEST(CardSecret, ALostKeyIsNotMadeAgainWhileOrdersHoldSealedNumbers) {
+  KeyDir dir;
+  std::string sealed = SealCardNumber("125", dir.key());
+  std::ofstream(dir.Path("681020-1.ORD"), std::ios::binary)
+      << "\"POSTED\",\"01/02/2003\"\r\n\"NUMBER\",\"" << sealed << "\"\r\n";
+  fs::remove(dir.key());
+  try {
+    SealCardNumber("126", dir.key());
+    ADD_FAILURE() << "a new key was made";
+  } catch (const ShopError& error) {
+    EXPECT_EQ(error.number(), kFileNotFound);
+    EXPECT_EQ(error.description(), "File not found (" + dir.key() + ").");
+  }
+  EXPECT_FALSE(fs::exists(dir.key()));
+  // With no sealed order left, a key is made on first need again.
+  fs::remove(dir.Path("681020-1.ORD"));
+  EXPECT_EQ(SealCardNumber("", dir.key()), "");
+  EXPECT_NE(SealCardNumber("127", dir.key()), "");
+  EXPECT_TRUE(fs::exists(dir.key()));
+}
+
 }  // namespace
 }  // namespace bazaro

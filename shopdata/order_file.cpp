@@ -8,8 +8,10 @@
 #include <ctime>
 
 #include "runtime/shop_error.h"
+#include "shopdata/card_secret.h"
 #include "shopdata/item_writer.h"
 #include "shopdata/numbers.h"
+#include "shopdata/order_listing.h"
 #include "text/toolkit.h"
 
 namespace bazaro {
@@ -153,6 +155,17 @@ std::string WriteOrderFile(const std::string& stem, const std::string& name, con
   }
   unlink(temp_name.c_str());
   return stored;
+}
+
+bool AnyOrderHoldsSealedNumber(const std::string& directory) {
+  const std::string sealed_line = std::string("\"NUMBER\",\"") + kSealedPrefix;
+  for (const std::string& name : ListOrderFiles(directory)) {
+    ItemReader order(directory == "." ? name : directory + "/" + name);
+    while (!order.AtEnd()) {
+      if (order.ReadLineView().starts_with(sealed_line)) return true;
+    }
+  }
+  return false;
 }
 
 OrderHeader ReadOrderHeader(ItemReader& reader) {

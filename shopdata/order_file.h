@@ -77,6 +77,12 @@ std::string WriteOrderFile(const std::string& stem, const std::string& name, con
 std::string OrderFileBytes(const OrderHeader& header, const std::vector<OrderItem>& items,
                            const Currency& total);
 
+// True when an order file of the directory (ListOrderFiles) holds a card
+// number sealed with the shop's key: a line beginning "NUMBER","enc:. Every
+// line is looked at, wherever it stands, so an order whose lines were
+// shifted still counts. An order that cannot be read raises its file error.
+bool AnyOrderHoldsSealedNumber(const std::string& directory = ".");
+
 // Reads the 17 header values (labels are passed over, values taken by
 // position).
 OrderHeader ReadOrderHeader(ItemReader& reader);

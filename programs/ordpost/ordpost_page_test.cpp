@@ -318,6 +318,45 @@ TEST(Ordpost, FormEntriesCannotForgeLinesOfTheOrder) {
   EXPECT_EQ(rows, 3u);
 }
 
+// A lost card key is never made again while orders hold numbers sealed
+// with it: the order stops at the error page naming the key, and the cart
+// and the failed attempts stay for when the key is back. An order without a
+// card number needs no key; a shop whose orders hold no sealed number makes
+// its key on first need.
+TEST(Ordpost, NeverMakesANewKeyWhileOrdersHoldSealedNumbers) {
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Write("681020.txt", kCart);
+  ASSERT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
+  const std::string first_order = shop.Read("681020-1.ord");
+  shop.Remove("bazaro.key");
+
+  shop.Write("681020.txt", kCart);
+  shop.Write("681020.bad", "\"1\"\r\n");
+  CgiResult refused = Post(shop, "ordpost", Body(Customer("4111-1111-1111-1111")));
+  EXPECT_EQ(refused.out, ErrorPage("/ordpost.exe", "File not found (bazaro.key). Error Number =  53", ""));
+  EXPECT_EQ(refused.err, "ordpost.exe: File not found (bazaro.key). Error Number = 53\n");
+  EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020-1.ord", "681020.bad", "681020.lck", "681020.txt",
+                                                   "bazaro.ini", "catalog.txt"}));
+  EXPECT_EQ(shop.Read("681020.txt"), kCart);
+  EXPECT_EQ(shop.Read("681020.bad"), "\"1\"\r\n");
+  EXPECT_EQ(shop.Read("681020-1.ord"), first_order);
+
+  // Without a card number the order goes through, and still no key is made.
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer(""))).out, ThankYou("681020-2.ord"));
+  EXPECT_FALSE(shop.Exists("bazaro.key"));
+
+  // Orders with no number, or one stored before numbers were sealed, or
+  // with "enc:" only inside a customer's entry: the key is made.
+  shop.Remove("681020-1.ord");
+  shop.Write("000777-1.ord", "\"POSTED\",\"01/02/2003\"\r\n\"NAME\",\"\"NUMBER\",\"enc:x\"\r\n"
+                             "\"NUMBER\",\"4111111111111111\"\r\n");
+  shop.Write("681020.txt", kCart);
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
+  EXPECT_TRUE(shop.Exists("bazaro.key"));
+  OrderWithoutDateAndNumber(shop, "681020-1.ord", "4111 1111 1111 1111");
+}
+
 // An order form is far below 32 KiB: a longer body is refused from its
 // CONTENT_LENGTH before it is read, and nothing changes.
 TEST(Ordpost, RefusesABodyOverThirtyTwoKibibytes) {
