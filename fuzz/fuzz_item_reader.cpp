@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/item_writer.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 #include "shopdata/record_skip.h"
 
 namespace bazaro {

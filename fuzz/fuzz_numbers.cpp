@@ -18,9 +18,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "shopdata/money.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "runtime/request.h"
-#include "runtime/shop_error.h"
-#include "shopdata/numbers.h"
+#include "text/shop_error.h"
+#include "text/numbers.h"
 #include "text/toolkit.h"
 
 namespace bazaro {

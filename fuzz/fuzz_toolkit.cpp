@@ -19,7 +19,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "runtime/request.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "text/toolkit.h"
 
 namespace bazaro {

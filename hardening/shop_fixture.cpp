@@ -6,7 +6,7 @@
 
 namespace bazaro::testing {
 
-void WriteShop(const ShopDir& shop, int records) {
+void WriteFixtureShop(const ShopDir& shop, int records) {
   shop.Write("bazaro.ini", Lines({"\"/bazaro.htm\"", "\"admin@shop.example\"", "\"1-555-0100\"",
                                   "\"catalog.dat\"", "3", "\"Stock No.\"", "\"Description\"",
                                   "\"Price\"", "2", "\"VISA\"", "\"MasterCard\""}));

@@ -17,8 +17,9 @@ namespace bazaro::testing {
 inline constexpr const char* kCallerAddr = "192.168.10.20";
 inline constexpr const char* kCallerStem = "681020";
 
-// bazaro.ini with two card types, a catalog of `records` lines.
-void WriteShop(const ShopDir& shop, int records = 12);
+// The hardening tests' shop: bazaro.ini with two card types, a catalog
+// ("catalog.dat") of `records` lines.
+void WriteFixtureShop(const ShopDir& shop, int records = 12);
 
 // The bytes of a complete order file of one item block, as ordpost stores
 // one (the card number left empty).

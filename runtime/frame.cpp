@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "runtime/response.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 

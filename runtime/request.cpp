@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "runtime/shop_error.h"
-#include "shopdata/numbers.h"
+#include "text/shop_error.h"
+#include "text/letter_case.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 
@@ -16,16 +17,6 @@ namespace {
 UserText Variable(const char* name) {
   const char* value = std::getenv(name);
   return UserText(value ? value : "");
-}
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runtime/request.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "runtime/user_text.h"
 
 namespace bazaro {
@@ -39,6 +41,31 @@ TEST(ParseFormPairs, SplitsAsTheFormDecoderDoes) {
   }
   EXPECT_EQ(Parse({"a=b=c"}).size(), 3u);  // one entry stays empty
   EXPECT_EQ(Parse({"no pairs here"}).size(), 1u);
+}
+
+// The table never grows past one entry beyond its limit, however many "="
+// a text holds; a lookup then fails as it would on the whole table, and a
+// bad escape among the pairs not kept is still found.
+TEST(ParseFormPairs, TheTableStopsOnePastItsLimit) {
+  std::string pairs;
+  for (int i = 1; i < 32768; ++i) pairs += "f=" + std::to_string(i) + "&";
+  FormFields full = Parse({pairs});
+  EXPECT_EQ(full.size(), kMaxFormFields);
+  EXPECT_EQ(GetFormField(full, "f").substr(0, 6), "1;2;3;");
+
+  for (std::string text : {std::string(1048576, '='), pairs + "g=1", pairs + pairs}) {
+    FormFields fields = Parse({text});
+    EXPECT_EQ(fields.size(), kMaxFormFields + 1);
+    try {
+      GetFormField(fields, "f");
+      ADD_FAILURE() << "no overflow";
+    } catch (const ShopError& error) {
+      EXPECT_EQ(error.number(), kOverflow);
+    }
+  }
+  // Body and query string together count too.
+  EXPECT_EQ(Parse({pairs, "g=1"}).size(), kMaxFormFields + 1);
+  EXPECT_THROW(Parse({pairs + pairs + "x=%G1"}), ShopError);
 }
 
 TEST(GetFormField, JoinsRepeatedFields) {

@@ -1,14 +1,9 @@
 #include "shopdata/caller.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 
-#include "runtime/frame.h"
-#include "runtime/shop_error.h"
+#include "files/file_system.h"
+#include "text/shop_error.h"
 #include "text/toolkit.h"
 
 namespace bazaro {
@@ -22,44 +17,12 @@ std::string CallerStem(std::string_view remote_addr) {
   return stem;
 }
 
-std::string CallerStem() { return CallerStem(Cgi().REMOTE_ADDR.text()); }
+std::string CartFileName(const std::string& stem) { return stem + ".txt"; }
 
-std::string CartFileName() { return CallerStem() + ".txt"; }
+std::string LockFileName(const std::string& stem) { return stem + ".lck"; }
 
-CartLock::CartLock(const std::string& stem) {
-  std::string name = stem + ".lck";
-  for (;;) {
-    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) RaiseFileError(errno, name);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    while (fcntl(fd_, F_SETLKW, &lock) != 0) {
-      if (errno != EINTR) {
-        int saved = errno;
-        close(fd_);
-        fd_ = -1;
-        RaiseFileError(saved, name);
-      }
-    }
-    // The operator's sweep removes an idle caller's lock file while holding
-    // it; whoever waited on that file then locks the one at the name anew.
-    struct stat held, named;
-    if (fstat(fd_, &held) == 0 && stat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
-      return;
-    }
-    close(fd_);
-  }
-}
+CartLock::CartLock(const std::string& stem) : held_(Files().Lock(LockFileName(stem))) {}
 
-CartLock::~CartLock() {
-  if (fd_ >= 0) close(fd_);  // closing releases the lock
-}
-
-bool FileExists(const std::string& name) {
-  struct stat st;
-  return stat(name.c_str(), &st) == 0;
-}
+bool FileExists(const std::string& name) { return Files().Exists(name); }
 
 }  // namespace bazaro

@@ -4,8 +4,11 @@
 #ifndef BAZARO_SHOPDATA_CALLER_H_
 #define BAZARO_SHOPDATA_CALLER_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "files/file_system.h"
 
 namespace bazaro {
 
@@ -15,27 +18,27 @@ namespace bazaro {
 // raises the invalid-argument error, and so does one whose stem could name
 // a path ("/" or NUL in it).
 std::string CallerStem(std::string_view remote_addr);
-// The stem of the request's REMOTE_ADDR.
-std::string CallerStem();
 // The cart file: the stem followed by ".txt".
-std::string CartFileName();
+std::string CartFileName(const std::string& stem);
+// The caller's lock file: the stem followed by ".lck".
+std::string LockFileName(const std::string& stem);
 
-// Serializes everything that changes one caller's cart: an exclusive POSIX
-// record lock on "<stem>.lck" (also over NFS). The lock held is always on
-// the file standing at that name: only the operator's sweep removes a lock
-// file, and only while holding it. Released when the object goes away or
-// the process ends.
+// Serializes everything that changes one caller's files: an exclusive POSIX
+// record lock on "<stem>.lck" (FileSystem::Lock), a file the programs never
+// rename or remove, so every program on every web host locks the same
+// object. A wait longer than kLockWaitSeconds raises an error naming the
+// lock file. Released when the object goes away or the process ends.
 class CartLock {
  public:
   explicit CartLock(const std::string& stem);
-  ~CartLock();
   CartLock(const CartLock&) = delete;
   CartLock& operator=(const CartLock&) = delete;
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<HeldLock> held_;
 };
 
+// Whether any file stands at the name.
 bool FileExists(const std::string& name);
 
 }  // namespace bazaro

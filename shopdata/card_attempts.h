@@ -4,6 +4,7 @@
 #ifndef BAZARO_SHOPDATA_CARD_ATTEMPTS_H_
 #define BAZARO_SHOPDATA_CARD_ATTEMPTS_H_
 
+#include <optional>
 #include <string>
 
 namespace bazaro {
@@ -19,8 +20,8 @@ std::string CardAttemptFile(const std::string& stem);
 // append whole records.
 double RecordCardAttempt(const std::string& stem);
 
-// The length of the existing file / 5. The caller tests first that it exists.
-double CountCardAttempts(const std::string& stem);
+// The file's length / 5; empty when the caller has no such file.
+std::optional<double> CountCardAttempts(const std::string& stem);
 
 // Deletes the file; a missing or undeletable file raises its file error.
 void DeleteCardAttemptFile(const std::string& stem);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {

@@ -1,17 +1,16 @@
 #include "shopdata/card_secret.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <vector>
 
-#include "runtime/shop_error.h"
+#include "files/file_system.h"
 #include "shopdata/order_file.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 
@@ -23,31 +22,17 @@ void StartSodium() {
   if (sodium_init() < 0) Raise(kOutOfMemory);
 }
 
-// Reads the key file; empty when it is missing. `error` gets the errno of
-// any other failure (EINVAL for a file that is not exactly one key long).
-std::optional<Key> ReadKey(const std::string& path, int& error) {
-  error = 0;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno == ENOENT ? 0 : errno;
-    return std::nullopt;
-  }
-  Key key;
-  unsigned char extra;
-  size_t got = 0;
-  while (got < key.size()) {
-    ssize_t n = read(fd, key.data() + got, key.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ssize_t more = read(fd, &extra, 1);
-  close(fd);
-  if (got != key.size() || more != 0) {
-    sodium_memzero(key.data(), key.size());
-    error = EINVAL;
-    return std::nullopt;
-  }
+// The key in the key file; empty when there is no file. A file that cannot
+// be read raises its file error, and so does one that is not exactly one
+// key long.
+std::optional<Key> ReadKey(const std::string& path) {
+  std::optional<std::string> bytes = Files().ReadIfPresent(path);
+  if (!bytes) return std::nullopt;
+  bool whole = bytes->size() == Key().size();
+  Key key{};
+  if (whole) std::copy(bytes->begin(), bytes->end(), key.begin());
+  sodium_memzero(bytes->data(), bytes->size());
+  if (!whole) RaiseFileError(EINVAL, path);
   return key;
 }
 
@@ -58,40 +43,32 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The shop's key, made on first need. A new key is written in full under a
-// temporary name and then linked to the key file's name, so no program ever
-// reads half a key, and a key file that exists is never replaced: when two
-// requests make a key at once, the first link wins and both use its key.
-// A key that has gone missing while orders hold numbers sealed with it is
-// not made again: those numbers could never be read, and the missing file
-// is raised so that it can be restored from the backup.
+// The shop's key, made on first need. A new key is published once
+// (FileSystem::PublishOnce: written in full, synced, linked to the key
+// file's name, the folder synced), so no program ever reads half a key, a
+// key file that exists is never replaced, and a key that sealed a stored
+// number is on the disk before that order is: when two requests make a key
+// at once, the first link wins and both use its key. A key that has gone
+// missing while orders hold numbers sealed with it is not made again: those
+// numbers could never be read, and the missing file is raised so that it
+// can be restored from the backup.
 Key LoadOrMakeKey(const std::string& path) {
-  int error = 0;
-  if (std::optional<Key> key = ReadKey(path, error)) return *key;
-  if (error != 0) RaiseFileError(error, path);
+  if (std::optional<Key> key = ReadKey(path)) return *key;
   if (AnyOrderHoldsSealedNumber(FolderOf(path))) RaiseFileError(ENOENT, path);
 
   Key fresh;
   crypto_secretbox_keygen(fresh.data());
-  std::string temp_name = path + ".XXXXXX";
-  int fd = mkstemp(temp_name.data());  // O_EXCL, mode 0600
-  if (fd < 0) RaiseFileError(errno, path);
-  bool written = write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
-                 fsync(fd) == 0;
-  int saved = errno;
-  close(fd);
-  sodium_memzero(fresh.data(), fresh.size());
-  if (!written) {
-    unlink(temp_name.c_str());
-    RaiseFileError(saved, path);
+  try {
+    Files().PublishOnce(path, std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()),
+                        FileAccess::kSecret);
+  } catch (...) {
+    sodium_memzero(fresh.data(), fresh.size());
+    throw;
   }
-  int linked = link(temp_name.c_str(), path.c_str());
-  saved = errno;
-  unlink(temp_name.c_str());
-  if (linked != 0 && saved != EEXIST) RaiseFileError(saved, path);
+  sodium_memzero(fresh.data(), fresh.size());
 
-  if (std::optional<Key> key = ReadKey(path, error)) return *key;
-  RaiseFileError(error != 0 ? error : ENOENT, path);
+  if (std::optional<Key> key = ReadKey(path)) return *key;
+  RaiseFileError(ENOENT, path);
 }
 
 }  // namespace
@@ -127,8 +104,12 @@ std::string ShownCardNumber(std::string_view stored, const std::string& key_path
       sealed_size < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
     return kUnreadableNumber;
   }
-  int error = 0;
-  std::optional<Key> key = ReadKey(key_path, error);
+  std::optional<Key> key;
+  try {
+    key = ReadKey(key_path);
+  } catch (const ShopError&) {
+    // A key that cannot be read leaves the number unreadable, not the page.
+  }
   if (!key) return kUnreadableNumber;
 
   const unsigned char* nonce = sealed.data();

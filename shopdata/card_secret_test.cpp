@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {

@@ -1,21 +1,17 @@
 #include "shopdata/cart.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "runtime/shop_error.h"
+#include "files/file_system.h"
+#include "text/shop_error.h"
 #include "shopdata/caller.h"
+#include "shopdata/card_attempts.h"
 #include "shopdata/item_writer.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 
@@ -52,77 +48,6 @@ int AddQuantity(const ItemValue& quantity, int16_t& total) {
   return 0;
 }
 
-// Removes a temporary file unless it has been renamed into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
-  ~TemporaryFile() {
-    if (!name_.empty()) unlink(name_.c_str());
-  }
-  void Kept() { name_.clear(); }
-
- private:
-  std::string name_;
-};
-
-// Replaces the file with these bytes: written whole to a temporary file in
-// the same directory, flushed, then renamed over the old one.
-void ReplaceFile(const std::string& name, std::string_view bytes) {
-  std::string temporary = name + ".XXXXXX.tmp";
-  int fd = mkstemps(temporary.data(), 4);
-  if (fd < 0) RaiseFileError(errno, name);
-  TemporaryFile guard(temporary);
-  ItemWriter writer(fd, temporary);
-  struct stat old;
-  if (stat(name.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);  // the cart keeps its access rights
-  if (!bytes.empty()) writer.WriteLine(bytes);
-  writer.Sync();
-  writer.Close();
-  if (rename(temporary.c_str(), name.c_str()) != 0) RaiseFileError(errno, name);
-  guard.Kept();
-}
-
-// The whole content of a file.
-std::string ReadWholeFile(const std::string& name) {
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseFileError(errno, name);
-  std::string bytes;
-  char block[16384];
-  for (;;) {
-    ssize_t n = read(fd, block, sizeof block);
-    if (n > 0) {
-      bytes.append(block, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      int saved = errno;
-      close(fd);
-      RaiseFileError(saved, name);
-    }
-  }
-  close(fd);
-  return bytes;
-}
-
-// Writes a file's own bytes over it again. Every byte stays what it was at
-// every moment, so no crash can harm the file and nothing needs flushing.
-void OverwriteInPlace(const std::string& name, std::string_view bytes) {
-  int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) RaiseFileError(errno, name);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int saved = n < 0 ? errno : ENOSPC;
-      close(fd);
-      RaiseFileError(saved, name);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0 && errno != EINTR) RaiseFileError(errno, name);
-}
-
 }  // namespace
 
 CartContents ReadCartLines(ItemReader& reader) {
@@ -141,9 +66,17 @@ CartContents ReadCartLines(ItemReader& reader) {
   return contents;
 }
 
-CartContents ReadCartLines(const std::string& cart_file_name) {
-  ItemReader reader(cart_file_name);
+std::optional<CartContents> ReadCartIfPresent(const std::string& cart_file_name) {
+  std::optional<std::string> bytes = Files().ReadIfPresent(cart_file_name);
+  if (!bytes) return std::nullopt;
+  ItemReader reader(std::string_view(*bytes), cart_file_name);
   return ReadCartLines(reader);
+}
+
+CartContents ReadCartLines(const std::string& cart_file_name) {
+  std::optional<CartContents> contents = ReadCartIfPresent(cart_file_name);
+  if (!contents) RaiseFileError(ENOENT, cart_file_name);
+  return std::move(*contents);
 }
 
 int MergeCartLines(const std::vector<CartLine>& lines, std::vector<CartLine>& merged) {
@@ -225,19 +158,19 @@ std::string CartStemOf(const std::string& cart_file_name) {
 }
 
 void ConsolidateCartLocked(const std::string& cart_file_name) {
-  if (!FileExists(cart_file_name)) return;  // nothing is created
-  std::string old_bytes = ReadWholeFile(cart_file_name);
-  ItemReader reader(std::string_view(old_bytes), cart_file_name);
+  std::optional<std::string> old_bytes = Files().ReadIfPresent(cart_file_name);
+  if (!old_bytes) return;  // nothing is created
+  ItemReader reader(std::string_view(*old_bytes), cart_file_name);
   CartContents contents = ReadCartLines(reader);
   if (contents.ends_mid_line) Raise(kInputPastEnd);
   std::vector<CartLine> merged;
   if (int error = MergeCartLines(contents.lines, merged)) Raise(static_cast<ErrorNumber>(error));
   std::string bytes;
   for (const CartLine& line : merged) bytes += ItemLine({line.item, line.quantity});
-  if (bytes == old_bytes) {
-    OverwriteInPlace(cart_file_name, bytes);
+  if (bytes == *old_bytes) {
+    Files().Touch(cart_file_name);
   } else {
-    ReplaceFile(cart_file_name, bytes);
+    Files().ReplaceDurably(cart_file_name, bytes);
   }
 }
 
@@ -247,11 +180,10 @@ void ConsolidateCart(const std::string& cart_file_name) {
 }
 
 std::optional<CartContents> ConsolidateAndReadCart(const std::string& stem) {
-  std::string cart = stem + ".txt";
+  std::string cart = CartFileName(stem);
   CartLock lock(stem);
   ConsolidateCartLocked(cart);
-  if (!FileExists(cart)) return std::nullopt;
-  return ReadCartLines(cart);
+  return ReadCartIfPresent(cart);
 }
 
 bool CartMergesWith(const std::vector<CartLine>& lines, const CartLine& added) {
@@ -263,29 +195,14 @@ bool CartMergesWith(const std::vector<CartLine>& lines, const CartLine& added) {
 }
 
 void AppendCartLine(const std::string& cart_file_name, std::string_view line) {
-  bool existed = FileExists(cart_file_name);
-  int fd = open(cart_file_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseFileError(errno, cart_file_name);
-  struct stat before;
-  if (fstat(fd, &before) != 0) {
-    int saved = errno;
-    close(fd);
-    RaiseFileError(saved, cart_file_name);
-  }
-  ssize_t written;
-  do {
-    written = write(fd, line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
-  if (written != static_cast<ssize_t>(line.size())) {
-    int saved = written < 0 ? errno : ENOSPC;
-    if (ftruncate(fd, before.st_size) != 0) {
-      // Nothing more can be done; the error below reports the failed write.
-    }
-    close(fd);
-    if (!existed) unlink(cart_file_name.c_str());
-    RaiseFileError(saved, cart_file_name);
-  }
-  if (close(fd) != 0 && errno != EINTR) RaiseFileError(errno, cart_file_name);
+  Files().AppendWhole(cart_file_name, line);
+}
+
+void DeleteCart(const std::string& cart_file_name) { Files().Remove(cart_file_name); }
+
+void ForgetCartAfterOrder(const std::string& stem) {
+  Files().TryRemove(CartFileName(stem));
+  Files().TryRemove(CardAttemptFile(stem));
 }
 
 bool IsWholeNumberText(std::string_view text) {

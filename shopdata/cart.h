@@ -34,6 +34,10 @@ struct CartContents {
 // Reads every line of a cart file, items taken two at a time until the end.
 // A missing file raises the file-not-found error.
 CartContents ReadCartLines(const std::string& cart_file_name);
+// The same, empty when the caller has no cart. The cart is read whole in
+// one step, so a cart another web host removed or replaced meanwhile reads
+// as missing or as its new contents, never as an error.
+std::optional<CartContents> ReadCartIfPresent(const std::string& cart_file_name);
 // The same from a reader already open on the cart's text.
 CartContents ReadCartLines(ItemReader& reader);
 
@@ -52,13 +56,12 @@ int MergeCartLines(const std::vector<CartLine>& lines, std::vector<CartLine>& me
 // The stem whose CartLock guards this cart file: the name without ".txt".
 std::string CartStemOf(const std::string& cart_file_name);
 
-// Merges the cart's lines (MergeCartLines) and rewrites the file, also when
-// nothing changes; a cart whose lines all drop out remains as an empty
-// file. A missing cart is left missing. A changed cart is written to a
-// temporary file beside it, "<cart>.XXXXXX.tmp" (made unique by mkstemps),
-// flushed to the disk and renamed over it, so a crash leaves the old cart or
-// the new one; the temporary file is removed on any failure. A cart that is
-// already consolidated gets its own bytes written over it in place, which no
+// Merges the cart's lines (MergeCartLines) and rewrites the file; a cart
+// whose lines all drop out remains as an empty file. A missing cart is left
+// missing. A changed cart replaces the old one atomically and durably
+// (FileSystem::ReplaceDurably), so a crash leaves the old cart or the new
+// one. A cart that is already consolidated keeps its bytes and is only
+// marked as changed now (its modification time, the cart's age), which no
 // crash can harm and which costs no flush. A cart that cannot be merged
 // raises the merge's error and stays as it was.
 //
@@ -79,9 +82,17 @@ std::optional<CartContents> ConsolidateAndReadCart(const std::string& stem);
 bool CartMergesWith(const std::vector<CartLine>& lines, const CartLine& added);
 
 // Appends one line (the bytes of ItemLine) with a single write; a failed
-// write takes the file back to its old length, so no half line stays.
+// write takes the file back to its old length, so no half line stays. Not
+// synced: a power cut right after may lose the line, never half of it.
 // Call it under the cart's CartLock.
 void AppendCartLine(const std::string& cart_file_name, std::string_view line);
+
+// Deletes the cart; a missing cart raises the file-not-found error.
+void DeleteCart(const std::string& cart_file_name);
+
+// After a stored order: deletes the caller's cart and card-attempt file as
+// far as it can, raising nothing (the order stands either way).
+void ForgetCartAfterOrder(const std::string& stem);
 
 // A whole number as customers type one: blanks around it, an optional sign,
 // digits. " -12 " is one; "1.5", "12abc" and "" are not.

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "shopdata/caller.h"
 #include "shopdata/item_writer.h"
 #include "testing/unit_helpers.h"

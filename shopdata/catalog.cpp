@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "runtime/shop_error.h"
-#include "shopdata/numbers.h"
+#include "text/shop_error.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "runtime/shop_error.h"
-#include "shopdata/numbers.h"
+#include "text/shop_error.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {

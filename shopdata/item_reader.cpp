@@ -1,14 +1,12 @@
 #include "shopdata/item_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/shop_error.h"
-#include "shopdata/numbers.h"
+#include "files/file_system.h"
+#include "text/shop_error.h"
+#include "text/numbers.h"
 #include "shopdata/record_skip.h"
 
 namespace bazaro {
@@ -22,8 +20,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 ItemReader::ItemReader(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) RaiseFileError(errno, path);
+  file_ = Files().OpenForReading(path);
   // Not cleared: only bytes read from the file are ever looked at.
   buffer_.reset(new char[kBlock]);
   capacity_ = kBlock;
@@ -38,13 +35,10 @@ ItemReader::ItemReader(std::string_view text, std::string name)
 
 ItemReader::~ItemReader() { Close(); }
 
-void ItemReader::Close() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
+void ItemReader::Close() { file_.reset(); }
 
 bool ItemReader::More() {
-  if (eof_ || fd_ < 0) return false;
+  if (eof_ || !file_) return false;
   if (pos_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
     dropped_ += pos_;
@@ -57,18 +51,13 @@ bool ItemReader::More() {
     buffer_ = std::move(larger);
     capacity_ *= 2;
   }
-  for (;;) {
-    ssize_t n = read(fd_, buffer_.get() + end_, capacity_ - end_);
-    if (n > 0) {
-      end_ += static_cast<size_t>(n);
-      return true;
-    }
-    if (n == 0) {
-      eof_ = true;
-      return false;
-    }
-    if (errno != EINTR) RaiseFileError(errno, path_);
+  size_t n = file_->Read(buffer_.get() + end_, capacity_ - end_);
+  if (n == 0) {
+    eof_ = true;
+    return false;
   }
+  end_ += n;
+  return true;
 }
 
 bool ItemReader::AtEnd() {

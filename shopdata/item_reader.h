@@ -13,6 +13,8 @@
 
 namespace bazaro {
 
+class ReadableFile;
+
 // An item read untyped: an unquoted decimal number is a number, anything
 // else text. `text` is the item as it stood (without quotes) either way.
 struct ItemValue {
@@ -71,7 +73,7 @@ class ItemReader {
   size_t FindSeparator(size_t from);
 
   std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<ReadableFile> file_;  // empty for text in memory, or once closed
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
   size_t pos_ = 0;  // next byte to read

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/item_writer.h"
 #include "testing/unit_helpers.h"

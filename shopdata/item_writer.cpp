@@ -1,13 +1,7 @@
 #include "shopdata/item_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "runtime/shop_error.h"
-#include "shopdata/numbers.h"
+#include "files/file_system.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 
@@ -45,50 +39,12 @@ std::string ItemLine(std::initializer_list<Item> items) {
 }
 
 ItemWriter::ItemWriter(const std::string& path, Mode mode) : path_(path) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::kAppend ? O_APPEND : O_TRUNC);
-  fd_ = open(path.c_str(), flags, 0666);
-  if (fd_ < 0) RaiseFileError(errno, path);
-}
-
-ItemWriter::ItemWriter(int fd, std::string path) : path_(std::move(path)), fd_(fd) {}
-
-ItemWriter::~ItemWriter() {
-  if (fd_ >= 0) close(fd_);
+  // An emptied file is a new one: the old one's lines go with its name.
+  if (mode == Mode::kWrite) Files().TryRemove(path);
 }
 
 void ItemWriter::WriteItems(std::initializer_list<Item> items) { WriteLine(ItemLine(items)); }
 
-void ItemWriter::WriteLine(std::string_view bytes) {
-  if (fd_ < 0) Raise(kBadFileNumber);
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = write(fd_, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      // A line goes in whole or not at all: the part already written (the
-      // disk filled up behind it) is cut off again, so no later line joins
-      // a torn one.
-      struct stat st;
-      if (written > 0 && fstat(fd_, &st) == 0 && st.st_size >= static_cast<off_t>(written)) {
-        int ignored = ftruncate(fd_, st.st_size - static_cast<off_t>(written));
-        (void)ignored;
-      }
-      RaiseFileError(saved, path_);
-    }
-    written += static_cast<size_t>(n);
-  }
-}
-
-void ItemWriter::Sync() {
-  if (fd_ >= 0 && fsync(fd_) != 0) RaiseFileError(errno, path_);
-}
-
-void ItemWriter::Close() {
-  if (fd_ < 0) return;
-  int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0 && errno != EINTR) RaiseFileError(errno, path_);
-}
+void ItemWriter::WriteLine(std::string_view bytes) { Files().AppendWhole(path_, bytes); }
 
 }  // namespace bazaro

@@ -1,7 +1,8 @@
 // ItemWriter: writes lines of items in the shop's file format. Items are
 // separated by a single comma; a text item stands between double quotes,
 // unchanged; a number stands bare; every line ends with CR LF. Each line is
-// one write call, so an appended line is never interleaved with another.
+// appended whole or not at all (FileSystem::AppendWhole), so an appended
+// line is never interleaved with another nor left half written.
 //
 // The format has no escape for a double quote. Text that came with a request
 // (what a caller typed into a form) is therefore written as a caller text
@@ -61,9 +62,6 @@ class ItemWriter {
     kAppend,  // lines go after the existing ones, a missing file is created
   };
   ItemWriter(const std::string& path, Mode mode);
-  // Adopts a descriptor that is already open for writing (a temporary file).
-  ItemWriter(int fd, std::string path);
-  ~ItemWriter();
   ItemWriter(const ItemWriter&) = delete;
   ItemWriter& operator=(const ItemWriter&) = delete;
 
@@ -71,14 +69,11 @@ class ItemWriter {
   // (the disk-full error when there is no room).
   void WriteItems(std::initializer_list<Item> items);
   void WriteLine(std::string_view bytes);
-  // Flushes the file to the disk before it replaces another.
-  void Sync();
-  // Closes the file; a failure the close reports raises its error.
-  void Close();
+  // Ends the writing; every line is in the file already.
+  void Close() {}
 
  private:
   std::string path_;
-  int fd_ = -1;
 };
 
 }  // namespace bazaro

@@ -1,17 +1,13 @@
 #include "shopdata/order_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 
-#include "runtime/shop_error.h"
+#include "files/file_system.h"
 #include "shopdata/card_secret.h"
 #include "shopdata/item_writer.h"
-#include "shopdata/numbers.h"
 #include "shopdata/order_listing.h"
+#include "text/numbers.h"
+#include "text/shop_error.h"
 #include "text/toolkit.h"
 
 namespace bazaro {
@@ -32,20 +28,6 @@ std::string Fitted(std::string_view text, size_t width) {
 // An amount right-aligned in 15 characters with the blanks removed again:
 // the amount itself, or its first 15 characters when it is longer.
 std::string NetText(const std::string& amount) { return RemoveText(amount.substr(0, 15), " "); }
-
-// The mode new files get from the process: 0666 less the umask.
-mode_t DataFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Any entry of the name counts as taken, a dangling link too, exactly as
-// link() sees it.
-bool NameTaken(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
-}
 
 }  // namespace
 
@@ -76,7 +58,7 @@ std::string NextOrderFileName(const std::string& stem) {
   for (int k = 1;; ++k) {
     if (k > kMaxOrdersPerStem) Raise(kOverflow);
     std::string name = OrderFileName(stem, k);
-    if (!NameTaken(name)) return name;
+    if (!Files().Exists(name)) return name;  // any entry takes the name, as for a link
   }
 }
 
@@ -119,42 +101,11 @@ std::string OrderFileBytes(const OrderHeader& header, const std::vector<OrderIte
 
 std::string WriteOrderFile(const std::string& stem, const std::string& name, const OrderHeader& header,
                            const std::vector<OrderItem>& items, const Currency& total) {
-  // The temporary name does not end in ".ord": the order desk never lists it.
-  std::string temp_name = stem + "-order.XXXXXX.tmp";
-  int fd = mkstemps(temp_name.data(), 4);
-  if (fd < 0) RaiseFileError(errno, stem + "-order.tmp");
-  try {
-    fchmod(fd, DataFileMode());
-    ItemWriter writer(fd, temp_name);
-    writer.WriteLine(OrderFileBytes(header, items, total));
-    writer.Sync();
-    writer.Close();
-  } catch (...) {
-    unlink(temp_name.c_str());
-    throw;
-  }
-
-  // link() never replaces a file: a name taken meanwhile moves the order on
-  // to the next number.
-  std::string stored = name;
-  for (;;) {
-    if (link(temp_name.c_str(), stored.c_str()) == 0) break;
-    int saved = errno;
-    if (saved != EEXIST) {
-      unlink(temp_name.c_str());
-      RaiseFileError(saved, stored);
-    }
-    std::string next;
-    try {
-      next = NextOrderFileName(stem);
-    } catch (...) {
-      unlink(temp_name.c_str());
-      throw;
-    }
-    stored = next;
-  }
-  unlink(temp_name.c_str());
-  return stored;
+  // Published once, never over another order: a name taken meanwhile moves
+  // the order on to the next free number. On return the order is on the
+  // disk, name and all.
+  return Files().PublishOnce(name, OrderFileBytes(header, items, total), FileAccess::kData,
+                             [&stem] { return NextOrderFileName(stem); });
 }
 
 bool AnyOrderHoldsSealedNumber(const std::string& directory) {

@@ -65,9 +65,9 @@ std::string NextOrderFileName(const std::string& stem);
 
 // Stores the order and returns its name: `name` (a NextOrderFileName of the
 // stem), or, when another order has taken it meanwhile, the next free one.
-// The order is written in full under a temporary name in the working
-// directory and then linked to its name, so no order replaces another and
-// no reader ever sees half an order.
+// The order is written in full under a temporary name and then linked to
+// its name (FileSystem::PublishOnce), so no order replaces another, no
+// reader ever sees half an order, and on return the order is on the disk.
 std::string WriteOrderFile(const std::string& stem, const std::string& name, const OrderHeader& header,
                            const std::vector<OrderItem>& items, const Currency& total);
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "shopdata/card_attempts.h"
 
 namespace bazaro {
@@ -273,13 +273,8 @@ TEST(CardAttempts, FiveByteRecordsCountedByLength) {
   EXPECT_FALSE(fs::exists(dir.Path("681020.bad")));
 
   dir.Write("681020.bad", "1234567");  // not whole records: counted as they stand
-  EXPECT_DOUBLE_EQ(CountCardAttempts(stem), 1.4);
-  try {
-    CountCardAttempts(dir.Path("missing"));
-    ADD_FAILURE();
-  } catch (const ShopError& error) {
-    EXPECT_EQ(error.number(), kFileNotFound);
-  }
+  EXPECT_DOUBLE_EQ(CountCardAttempts(stem).value(), 1.4);
+  EXPECT_FALSE(CountCardAttempts(dir.Path("missing")).has_value());
 }
 
 }  // namespace

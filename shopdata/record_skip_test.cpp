@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
 #include "testing/unit_helpers.h"
 

@@ -1,17 +1,16 @@
 #include "shopdata/shop_config.h"
 
-#include "runtime/frame.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
 
 namespace bazaro {
 
-ShopConfig ReadShopConfig(ConfigScope scope, bool set_error_address) {
+ShopConfig ReadShopConfig(ConfigScope scope, void (*on_admin_address)(std::string)) {
   ShopConfig config;
   ItemReader reader("bazaro.ini");
   config.HomePageUrl = reader.ReadItem();
   config.AdminEmail = reader.ReadItem();
-  if (set_error_address) SetAdminEmail(config.AdminEmail);
+  if (on_admin_address != nullptr) on_admin_address(config.AdminEmail);
   config.FaxNumber = reader.ReadItem();
   config.CatalogPath = reader.ReadItem();
   config.FieldCount = reader.ReadNumber();

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro::testing {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 

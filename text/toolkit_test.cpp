@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {

@@ -54,7 +54,7 @@ check() { # DESCRIPTION EXPECTED ACTUAL
 case "$server" in lighttpd) first=18240 ;; apache) first=18255 ;; nginx) first=18270 ;; esac
 free_port() {
   local p
-  for p in $(seq "$1" $(($1 + 14))); do
+  for p in $(seq "$1" $((first + 14))); do
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return 0; fi
   done
   return 1
@@ -65,15 +65,26 @@ site=$work/site
 printf 'first-pass\n' | "$deploy/staff-user" "$site" alice >/dev/null 2>&1
 
 start_server() { # extra options...
-  port=$(free_port "$first") || { echo "no free port from $first" >&2; exit 1; }
-  "$deploy/serve" --server "$server" "$@" "$site" "$port" >"$out/serve.log" 2>&1 &
-  serve_pid=$!
-  local scheme=http
+  # Another run may take the port between the probe and the bind: then the
+  # server stops at once and the next free port is tried.
+  local attempt scheme=http from=$first
   [[ " $* " == *" --tls "* ]] && scheme=https
-  for _ in $(seq 100); do
-    curl -sk -o /dev/null "$scheme://127.0.0.1:$port/bazaro.htm" && return 0
-    kill -0 "$serve_pid" 2>/dev/null || break
-    sleep 0.1
+  for attempt in 1 2 3 4 5; do
+    port=$(free_port "$from") || break
+    "$deploy/serve" --server "$server" "$@" "$site" "$port" >"$out/serve.log" 2>&1 &
+    serve_pid=$!
+    for _ in $(seq 100); do
+      kill -0 "$serve_pid" 2>/dev/null || break
+      if curl -sk -o /dev/null "$scheme://127.0.0.1:$port/bazaro.htm"; then
+        # Still ours: a server that lost the port has ended by now.
+        sleep 0.3
+        kill -0 "$serve_pid" 2>/dev/null && return 0
+        break
+      fi
+      sleep 0.1
+    done
+    stop_server
+    from=$((port + 1))
   done
   cat "$out/serve.log" >&2
   echo "the server did not start" >&2
@@ -123,6 +134,12 @@ grep -q "$card" "$site/shop/$order" 2>/dev/null && fail "the card number is stor
 for u in ordpick.exe ordsheet.exe dbscan.exe dbpeek.exe zeroitem.exe staff.htm; do
   check "$u without sign-in" 401 "$(status "$base/$u")"
   check "$u with a wrong password" 401 "$(status -u alice:wrong "$base/$u")"
+done
+# The staff's URLs spelled otherwise reach no program without a sign-in.
+for u in '/%6frdpick.exe' '/ordpick%2eexe' '//ordpick.exe' '/./ordpick.exe' '/x/../ordpick.exe' \
+         '/ordpick.exe/' '/ORDPICK.EXE' '/ordpick.exe%00' '/dbscan.exe;x' '/staff.htm%20' '/%64bpeek.exe'; do
+  code=$(status --path-as-is "$base$u")
+  case "$code" in 400|401|403|404) pass "$u without sign-in ($code)" ;; *) fail "$u without sign-in: $code" ;; esac
 done
 page "${staff[@]}" "$base/ordpick.exe" | grep -q "value=\"$order\"" \
   && pass "order desk lists the order" || fail "order desk lists the order"

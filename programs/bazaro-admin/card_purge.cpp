@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "programs/bazaro-admin/admin_files.h"
+#include "files/file_system.h"
 #include "programs/bazaro-admin/order_report.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "shopdata/card_secret.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/item_writer.h"

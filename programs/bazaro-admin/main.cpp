@@ -17,7 +17,7 @@
 #include "programs/bazaro-admin/order_report.h"
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 namespace bazaro::admin {
 namespace {

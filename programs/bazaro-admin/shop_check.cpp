@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "programs/bazaro-admin/admin_files.h"
-#include "runtime/shop_error.h"
+#include "files/file_system.h"
+#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 #include "shopdata/shop_config.h"
 
 namespace bazaro::admin {

@@ -5,8 +5,8 @@
 #include <set>
 #include <string_view>
 
-#include "programs/bazaro-admin/admin_files.h"
-#include "runtime/shop_error.h"
+#include "files/file_system.h"
+#include "text/shop_error.h"
 #include "shopdata/card_attempts.h"
 #include "shopdata/order_listing.h"
 #include "shopdata/shop_config.h"
@@ -48,7 +48,7 @@ class Sweeper {
     now_ = std::time(nullptr);
     idle_before_ = now_ - days * kDay;
     // The shop's own files, whatever their names look like.
-    ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames, false);
+    ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames);
     std::string_view catalog = config.CatalogPath;
     if (catalog.substr(0, 2) == "./") catalog.remove_prefix(2);
     kept_ = {"bazaro.ini", "bazaro.key", "notfound.log", std::string(catalog)};

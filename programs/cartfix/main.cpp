@@ -29,8 +29,8 @@ void SendChangeForm() {
 }
 
 void EditCart() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
-  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem());
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
+  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem(Cgi().REMOTE_ADDR.text()));
   if (!contents) {
     SendLine(std::string_view("<center><b>Cart file not found!</b></center>"));
   } else {

@@ -1,9 +1,6 @@
 // cartform: the checkout page. The caller's cart once more as the final
 // contents with prices and total, then the order form that posts to ordpost.
 // A caller who has reached the card-attempt limit loses the cart here.
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,22 +8,17 @@
 #include "programs/shared/cart_table.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
-#include "runtime/shop_error.h"
 #include "shopdata/caller.h"
 #include "shopdata/card_attempts.h"
 #include "shopdata/cart.h"
 #include "shopdata/catalog.h"
 #include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 #include "shopdata/shop_config.h"
 
 namespace bazaro {
 namespace {
-
-void DeleteCart(const std::string& cart) {
-  if (unlink(cart.c_str()) != 0) RaiseFileError(errno, cart);
-}
 
 // The cart table. The closing "</tr>" of the head and of each row is the
 // one that opens the next pass over the cart lines.
@@ -113,20 +105,20 @@ void SendOrderEntryForm(const ShopConfig& config) {
 }
 
 void ShowOrderForm() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
-  std::string stem = CallerStem();
-  std::string cart = CartFileName();
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
+  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
+  std::string cart = CartFileName(stem);
   std::optional<CartContents> contents;
   {
     // Tidying the cart, the card-attempt rule and reading the cart happen
     // under the caller's cart lock: no addition or order runs in between.
     CartLock lock(stem);
     ConsolidateCartLocked(cart);
-    if (FileExists(CardAttemptFile(stem)) && CountCardAttempts(stem) >= MaxCardAttempts) {
+    if (CountCardAttempts(stem).value_or(0) >= MaxCardAttempts) {
       DeleteCardAttemptFile(stem);
       DeleteCart(cart);
     }
-    if (FileExists(cart)) contents = ReadCartLines(cart);
+    contents = ReadCartIfPresent(cart);
   }
   if (contents) {
     SendFinalCart(config, *contents);

@@ -8,7 +8,7 @@
 #include "shopdata/cart.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 #include "shopdata/shop_config.h"
 
 namespace bazaro {
@@ -20,9 +20,8 @@ bool CartTakes(const std::string& cart, const std::string& item, const std::stri
   CartLine added;
   added.item.text = item;
   added.quantity.text = quantity;
-  std::vector<CartLine> lines;
-  if (FileExists(cart)) lines = ReadCartLines(cart).lines;
-  return CartMergesWith(lines, added);
+  std::optional<CartContents> contents = ReadCartIfPresent(cart);
+  return CartMergesWith(contents ? contents->lines : std::vector<CartLine>(), added);
 }
 
 // The longest item number or quantity a cart line takes, blanks included.
@@ -41,9 +40,9 @@ void SendRefusal(std::string_view message) {
 }
 
 void AddToCart() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
-  std::string stem = CallerStem();
-  std::string cart = stem + ".txt";
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
+  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
+  std::string cart = CartFileName(stem);
   double total = 0;
   SendLine(std::string_view("<center><h3>Shopping Cart Addition</h3></center>"));
   UserText item = GetFormField("field1");

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "programs/shared/cart_test_shop.h"
+#include "testing/cart_test_shop.h"
 #include "shopdata/item_reader.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 
 namespace bazaro::testing {
 namespace {

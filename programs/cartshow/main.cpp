@@ -40,8 +40,8 @@ void SendCommandBar() {
 }
 
 void ShowCart() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
-  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem());
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
+  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem(Cgi().REMOTE_ADDR.text()));
   if (!contents) {
     SendLine(std::string_view("<center><b>Your Cart is Empty</b></center>"));
   } else {

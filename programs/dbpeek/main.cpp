@@ -3,14 +3,14 @@
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/catalog.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 #include "shopdata/shop_config.h"
 
 namespace bazaro {
 namespace {
 
 void LookUpRecord() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
   SendLine(std::string_view("<center><h3>Database Lookup</h3></center>"));
   double n = LeadingNumber(GetFormField("field1").text());
   int16_t shown = ToInt16(n);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/shared/search_page_expect.h"
+#include "testing/search_page_expect.h"
 #include "testing/cgi_run.h"
 
 namespace bazaro::testing {

@@ -3,15 +3,12 @@
 // cart), a card number needs an expiry date, and then the customer's entries
 // and the cart's items are stored as a new order file, the cart is deleted
 // and the customer gets the order number.
-#include <unistd.h>
-
-#include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/frame.h"
 #include "runtime/response.h"
-#include "runtime/shop_error.h"
 #include "shopdata/caller.h"
 #include "shopdata/card_attempts.h"
 #include "shopdata/card_check.h"
@@ -20,23 +17,13 @@
 #include "shopdata/catalog.h"
 #include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 #include "shopdata/order_file.h"
 #include "shopdata/shop_config.h"
+#include "text/letter_case.h"
 
 namespace bazaro {
 namespace {
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-void DeleteOrRaise(const std::string& name) {
-  if (unlink(name.c_str()) != 0) RaiseFileError(errno, name);
-}
 
 // The form's values in the order of the order file's header; the card
 // number sealed.
@@ -64,8 +51,7 @@ OrderHeader FormValues() {
 
 // Every line of the cart as it stands (not consolidated): a later line of an
 // item, or a negative one, is an item block of its own.
-std::vector<OrderItem> CollectItems(const ShopConfig& config, const std::string& cart, Currency& total) {
-  CartContents contents = ReadCartLines(cart);
+std::vector<OrderItem> CollectItems(const ShopConfig& config, const CartContents& contents, Currency& total) {
   std::vector<OrderItem> items;
   items.reserve(contents.lines.size());
   PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
@@ -92,20 +78,21 @@ void SendThankYou(const ShopConfig& config, const std::string& order_number) {
 }
 
 void PlaceOrder() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames, false);
-  std::string stem = CallerStem();
-  std::string cart = CartFileName();
+  ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames);
+  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
+  std::string cart = CartFileName(stem);
   std::string order_number = NextOrderFileName(stem);
 
   // From the test for the cart to its deletion the cart is the caller's
   // alone: a form sent twice stores one order, the second finds no cart.
   CartLock lock(stem);
-  if (FileExists(cart)) {
+  std::optional<CartContents> contents = ReadCartIfPresent(cart);
+  if (contents) {
     std::string card_number = GetFormField("field12").text();
     if (!CheckCardNumber(card_number)) {
       double attempts = RecordCardAttempt(stem);
       if (attempts >= MaxCardAttempts) {
-        DeleteOrRaise(cart);
+        DeleteCart(cart);
         DeleteCardAttemptFile(stem);
         SendLine(std::string_view("<center><b>Too many tries! All data deleted!</b></center>"));
         SendLine("<center><b><font color=\"red\">You are calling from " + Cgi().REMOTE_ADDR +
@@ -121,12 +108,12 @@ void PlaceOrder() {
       SendLine(std::string_view("<center><b>Press the BACK key of your browser to re-enter.</b></center>"));
     } else {
       Currency total;
-      std::vector<OrderItem> items = CollectItems(config, cart, total);
+      std::vector<OrderItem> items = CollectItems(config, *contents, total);
       std::string stored = WriteOrderFile(stem, order_number, FormValues(), items, total);
-      // The order is stored: whatever happens now, the customer is thanked.
-      // The cart cannot be missing under the lock; an undeletable one stays.
-      unlink(cart.c_str());
-      unlink(CardAttemptFile(stem).c_str());
+      // The order is on the disk: whatever happens now, the customer is
+      // thanked. The cart cannot be missing under the lock; an undeletable
+      // one stays.
+      ForgetCartAfterOrder(stem);
       SendThankYou(config, stored);
     }
   }

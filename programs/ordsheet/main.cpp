@@ -13,7 +13,7 @@
 #include "shopdata/catalog.h"
 #include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 #include "shopdata/order_file.h"
 #include "shopdata/order_listing.h"
 #include "shopdata/shop_config.h"
@@ -46,7 +46,7 @@ void ShowOrderSheet() {
     return;
   }
 
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
   Currency total;
   SendLine(std::string_view("<center><h3>Shopping Cart Order</h3></center>"));
   ItemReader order(*file);

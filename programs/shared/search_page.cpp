@@ -7,11 +7,11 @@
 
 #include "runtime/frame.h"
 #include "runtime/response.h"
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 #include "runtime/user_text.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 
@@ -164,7 +164,7 @@ void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std
 }  // namespace
 
 void SearchPage(const SearchStyle& style) {
-  ShopConfig config = ReadShopConfig(style.config_scope, /*set_error_address=*/true);
+  ShopConfig config = ReadShopConfig(style.config_scope, SetAdminEmail);
   SendLine(style.heading);
   UserText field1 = GetFormField("field1");
   double item = LeadingNumber(GetFormField("field2").text());

@@ -9,7 +9,7 @@
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
 #include "shopdata/money.h"
-#include "shopdata/numbers.h"
+#include "text/numbers.h"
 #include "shopdata/shop_config.h"
 
 namespace bazaro {
@@ -24,17 +24,18 @@ const CartLine* LineOfRow(const UserText& row, const CartContents& contents) {
 }
 
 void ZeroCartRow() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, true);
-  std::string stem = CallerStem();
-  std::string cart = stem + ".txt";
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
+  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
+  std::string cart = CartFileName(stem);
   // The row is read and cancelled as one step for this cart.
   CartLock lock(stem);
-  if (!FileExists(cart)) {
+  std::optional<CartContents> read = ReadCartIfPresent(cart);
+  if (!read) {
     SendLine(std::string_view("<center><b>Shopping Cart not found</b></center>"));
   } else {
     SendLine(std::string_view("<center><h3>Shopping Cart Change</h3></center>"));
     UserText row = GetFormField("field1");
-    CartContents contents = ReadCartLines(cart);
+    const CartContents& contents = *read;
     const CartLine* line = LineOfRow(row, contents);
     CartLine cancel;
     if (line) {

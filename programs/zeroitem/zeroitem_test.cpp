@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "programs/shared/cart_test_shop.h"
+#include "testing/cart_test_shop.h"
 
 namespace bazaro::testing {
 namespace {

@@ -1,8 +1,8 @@
 // The one error type of the shop. Every failure of a request is a ShopError
 // with a number and a description; only the frame's error trap catches it
 // and turns it into the internal-error page.
-#ifndef BAZARO_RUNTIME_SHOP_ERROR_H_
-#define BAZARO_RUNTIME_SHOP_ERROR_H_
+#ifndef BAZARO_TEXT_SHOP_ERROR_H_
+#define BAZARO_TEXT_SHOP_ERROR_H_
 
 #include <exception>
 #include <string>
@@ -48,4 +48,4 @@ class ShopError : public std::exception {
 
 }  // namespace bazaro
 
-#endif  // BAZARO_RUNTIME_SHOP_ERROR_H_
+#endif  // BAZARO_TEXT_SHOP_ERROR_H_

@@ -1,7 +1,7 @@
 // Page-test helpers for the two search programs: a generated catalog and the
 // lines their pages are made of, written out as the pages must show them.
-#ifndef BAZARO_PROGRAMS_SHARED_SEARCH_PAGE_EXPECT_H_
-#define BAZARO_PROGRAMS_SHARED_SEARCH_PAGE_EXPECT_H_
+#ifndef BAZARO_TESTING_SEARCH_PAGE_EXPECT_H_
+#define BAZARO_TESTING_SEARCH_PAGE_EXPECT_H_
 
 #include <set>
 #include <string>
@@ -148,4 +148,4 @@ inline std::vector<int> PagingMatches(int count) {
 
 }  // namespace bazaro::testing
 
-#endif  // BAZARO_PROGRAMS_SHARED_SEARCH_PAGE_EXPECT_H_
+#endif  // BAZARO_TESTING_SEARCH_PAGE_EXPECT_H_

@@ -1,4 +1,4 @@
-#include "runtime/shop_error.h"
+#include "text/shop_error.h"
 
 #include <cerrno>
 #include <utility>

@@ -1,7 +1,7 @@
 // A shop for the cart programs' page tests: a configuration, a small
 // catalog, and the lines of the cart table as the pages must write them.
-#ifndef BAZARO_PROGRAMS_SHARED_CART_TEST_SHOP_H_
-#define BAZARO_PROGRAMS_SHARED_CART_TEST_SHOP_H_
+#ifndef BAZARO_TESTING_CART_TEST_SHOP_H_
+#define BAZARO_TESTING_CART_TEST_SHOP_H_
 
 #include <string>
 #include <string_view>
@@ -106,4 +106,4 @@ inline std::string TotalRows(std::string_view total) {
 
 }  // namespace bazaro::testing
 
-#endif  // BAZARO_PROGRAMS_SHARED_CART_TEST_SHOP_H_
+#endif  // BAZARO_TESTING_CART_TEST_SHOP_H_

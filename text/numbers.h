@@ -1,6 +1,6 @@
 // Numbers as the shop reads and writes them.
-#ifndef BAZARO_SHOPDATA_NUMBERS_H_
-#define BAZARO_SHOPDATA_NUMBERS_H_
+#ifndef BAZARO_TEXT_NUMBERS_H_
+#define BAZARO_TEXT_NUMBERS_H_
 
 #include <cstdint>
 #include <optional>
@@ -33,4 +33,4 @@ std::string SignedText(double value);
 
 }  // namespace bazaro
 
-#endif  // BAZARO_SHOPDATA_NUMBERS_H_
+#endif  // BAZARO_TEXT_NUMBERS_H_

@@ -1,0 +1,374 @@
+#include "files/file_system.h"
+
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+#include "files/platform.h"
+#include "text/letter_case.h"
+#include "text/shop_error.h"
+
+namespace bazaro {
+
+namespace {
+
+// How often a name another web host removed or replaced ("stale file
+// handle") is looked up again before its error stands.
+constexpr int kLookups = 5;
+
+constexpr uint32_t kLockFileAccess = 0660;
+constexpr uint32_t kSecretAccess = 0600;
+
+bool IsStale(int error) { return error == ESTALE; }
+
+// The folder holding `name`: "." for a bare name.
+std::string FolderOf(const std::string& name) {
+  size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+// Writes all of `bytes`, write after write; 0 or the errno (ENOSPC for a
+// write that takes nothing).
+int WriteAll(Platform& platform, FileHandle handle, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    size_t written = 0;
+    int error = platform.Write(handle, bytes.data() + done, bytes.size() - done, written);
+    if (error == EINTR) continue;
+    if (error != 0) return error;
+    if (written == 0) return ENOSPC;
+    done += written;
+  }
+  return 0;
+}
+
+// Closes a handle whose failure is already being reported.
+void CloseQuietly(Platform& platform, FileHandle handle) { (void)platform.Close(handle); }
+
+}  // namespace
+
+ReadableFile::ReadableFile(Platform& platform, int handle, std::string name)
+    : platform_(platform), handle_(handle), name_(std::move(name)) {}
+
+ReadableFile::~ReadableFile() { CloseQuietly(platform_, handle_); }
+
+size_t ReadableFile::Read(char* buffer, size_t size) {
+  for (;;) {
+    size_t got = 0;
+    int error = platform_.Read(handle_, buffer, size, got);
+    if (error == 0) return got;
+    if (error != EINTR) RaiseFileError(error, name_);
+  }
+}
+
+HeldLock::HeldLock(Platform& platform, int handle, std::string name)
+    : platform_(platform), handle_(handle), name_(std::move(name)) {}
+
+HeldLock::~HeldLock() { CloseQuietly(platform_, handle_); }  // closing releases the lock
+
+std::unique_ptr<ReadableFile> FileSystem::OpenForReading(const std::string& name) {
+  FileHandle handle = -1;
+  int error = 0;
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    error = platform_.Open(name, OpenMode::kRead, 0, handle);
+    if (!IsStale(error)) break;
+  }
+  if (error != 0) RaiseFileError(error, name);
+  return std::make_unique<ReadableFile>(platform_, handle, name);
+}
+
+std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name) {
+  int error = 0;
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    FileHandle handle = -1;
+    error = platform_.Open(name, OpenMode::kRead, 0, handle);
+    if (error == ENOENT) return std::nullopt;
+    if (IsStale(error)) continue;
+    if (error != 0) break;
+    std::string bytes;
+    char block[16384];
+    for (;;) {
+      size_t got = 0;
+      error = platform_.Read(handle, block, sizeof block, got);
+      if (error == EINTR) continue;
+      if (error != 0 || got == 0) break;
+      bytes.append(block, got);
+    }
+    CloseQuietly(platform_, handle);
+    if (error == 0) return bytes;
+    if (!IsStale(error)) break;  // replaced under this host while read: read anew
+  }
+  RaiseFileError(IsStale(error) ? ENOENT : error, name);
+}
+
+std::string FileSystem::ReadWholeFile(const std::string& name) {
+  std::optional<std::string> bytes = ReadIfPresent(name);
+  if (!bytes) RaiseFileError(ENOENT, name);
+  return std::move(*bytes);
+}
+
+uint64_t FileSystem::AppendWhole(const std::string& name, std::string_view bytes) {
+  FileHandle handle = -1;
+  bool created = false;
+  int error = 0;
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    error = platform_.Open(name, OpenMode::kAppend, 0, handle);
+    if (error == ENOENT) {
+      error = platform_.Open(name, OpenMode::kAppendCreate, 0666, handle);
+      created = error == 0;
+      if (error == EEXIST) continue;  // made by another request meanwhile
+    }
+    if (!IsStale(error)) break;
+  }
+  if (error != 0) RaiseFileError(error, name);
+
+  FileStatus before;
+  error = platform_.HandleStatus(handle, before);
+  bool measured = error == 0;
+  if (error == 0) error = WriteAll(platform_, handle, bytes);
+  FileStatus after;
+  if (error == 0) error = platform_.HandleStatus(handle, after);
+  if (error != 0) {
+    // A part of a line (the disk filled up behind it) would join the next
+    // one: the file goes back to what it was.
+    if (created) {
+      (void)platform_.Unlink(name);
+    } else if (measured) {
+      (void)platform_.Truncate(handle, before.size);
+    }
+    CloseQuietly(platform_, handle);
+    RaiseFileError(error, name);
+  }
+  error = platform_.Close(handle);
+  if (error != 0 && error != EINTR) RaiseFileError(error, name);
+  return after.size;
+}
+
+int FileSystem::WriteTemporary(const std::string& name, std::string_view bytes, uint32_t access,
+                               std::string& temporary) {
+  temporary = TemporaryNameTemplate(name);
+  FileHandle handle = -1;
+  int error = platform_.CreateUnique(temporary, 4, handle);
+  if (error != 0) {
+    temporary.clear();
+    return error;
+  }
+  error = platform_.SetAccess(handle, access);
+  if (error == 0) error = WriteAll(platform_, handle, bytes);
+  if (error == 0) error = platform_.Sync(handle);
+  int closed = platform_.Close(handle);
+  if (error == 0 && closed != EINTR) error = closed;
+  if (error != 0) {
+    (void)platform_.Unlink(temporary);
+    temporary.clear();
+  }
+  return error;
+}
+
+void FileSystem::SyncFolderOf(const std::string& name) {
+  int error = platform_.SyncFolder(FolderOf(name));
+  // A file system that cannot sync a folder (some network and FUSE ones)
+  // says so with EINVAL: there the name is as durable as it can be made.
+  if (error != 0 && error != EINVAL && error != ENOTSUP) RaiseFileError(error, FolderOf(name));
+}
+
+void FileSystem::ReplaceDurably(const std::string& name, std::string_view bytes) {
+  FileStatus old;
+  uint32_t access = platform_.Status(name, true, old) == 0 ? old.mode : platform_.DataFileAccess();
+  std::string temporary;
+  if (int error = WriteTemporary(name, bytes, access, temporary)) RaiseFileError(error, name);
+  if (int error = platform_.Rename(temporary, name)) {
+    (void)platform_.Unlink(temporary);
+    RaiseFileError(error, name);
+  }
+  SyncFolderOf(name);
+}
+
+std::string FileSystem::PublishOnce(const std::string& name, std::string_view bytes, FileAccess access,
+                                    const std::function<std::string()>& next_name) {
+  uint32_t mode = access == FileAccess::kSecret ? kSecretAccess : platform_.DataFileAccess();
+  std::string temporary;
+  if (int error = WriteTemporary(name, bytes, mode, temporary)) RaiseFileError(error, name);
+  std::string target = name;
+  try {
+    for (;;) {
+      int error = platform_.Link(temporary, target);
+      if (error == 0) break;
+      if (error != EEXIST) RaiseFileError(error, target);
+      target = next_name ? next_name() : std::string();
+      if (target.empty()) break;
+    }
+  } catch (...) {
+    (void)platform_.Unlink(temporary);
+    throw;
+  }
+  (void)platform_.Unlink(temporary);
+  // The new name and the temporary one's removal reach the disk together.
+  if (!target.empty()) SyncFolderOf(target);
+  return target;
+}
+
+void FileSystem::Remove(const std::string& name) {
+  int error = 0;
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    error = platform_.Unlink(name);
+    if (!IsStale(error)) break;
+  }
+  if (error != 0) RaiseFileError(IsStale(error) ? ENOENT : error, name);
+}
+
+bool FileSystem::TryRemove(const std::string& name) noexcept {
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    int error = platform_.Unlink(name);
+    if (!IsStale(error)) return error == 0;
+  }
+  return false;
+}
+
+void FileSystem::Touch(const std::string& name) {
+  int error = 0;
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    error = platform_.TouchModified(name);
+    if (!IsStale(error)) break;
+  }
+  if (error != 0) RaiseFileError(IsStale(error) ? ENOENT : error, name);
+}
+
+bool FileSystem::Exists(const std::string& name) {
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    FileStatus status;
+    int error = platform_.Status(name, false, status);
+    if (!IsStale(error)) return error == 0;
+  }
+  return false;  // a name that stays stale is gone
+}
+
+int64_t FileSystem::ModifiedTime(const std::string& name) {
+  FileStatus status;
+  int error = 0;
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    error = platform_.Status(name, false, status);
+    if (!IsStale(error)) break;
+  }
+  if (error != 0) RaiseFileError(IsStale(error) ? ENOENT : error, name);
+  return status.modified;
+}
+
+std::vector<std::string> FileSystem::ListFiles(const std::string& folder, std::string_view pattern) {
+  std::vector<FolderEntry> entries;
+  if (int error = platform_.ListFolder(folder, entries)) RaiseFileError(error, folder);
+  std::vector<std::string> names;
+  for (FolderEntry& entry : entries) {
+    if (!entry.is_folder && MatchesIgnoringCase(entry.name, pattern)) names.push_back(std::move(entry.name));
+  }
+  return names;
+}
+
+std::unique_ptr<HeldLock> FileSystem::Lock(const std::string& name) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  for (;;) {
+    FileHandle handle = -1;
+    int error = platform_.Open(name, OpenMode::kLock, 0, handle);
+    if (error == ENOENT) {
+      error = platform_.Open(name, OpenMode::kLockCreate, kLockFileAccess, handle);
+      if (error == EEXIST) continue;
+      // Every account of the shop's group may lock it, whatever the umask.
+      if (error == 0) (void)platform_.SetAccess(handle, kLockFileAccess);
+    }
+    if (IsStale(error)) continue;
+    if (error != 0) RaiseFileError(error, name);
+
+    error = platform_.LockUntil(handle, deadline);
+    if (error == ETIMEDOUT) {
+      CloseQuietly(platform_, handle);
+      throw ShopError(kPathFileAccess, "Lock not granted within " + std::to_string(kLockWaitSeconds) +
+                                           " seconds (" + name + ").");
+    }
+    if (error != 0) {
+      CloseQuietly(platform_, handle);
+      RaiseFileError(error, name);
+    }
+    // The operator's sweep may have removed the file while this caller
+    // waited for it: then the lock guards nothing, and the file at the name
+    // (made anew by another caller, or by this one) is locked instead.
+    FileStatus held;
+    FileStatus named;
+    error = platform_.HandleStatus(handle, held);
+    int lookup = platform_.Status(name, false, named);
+    if (error == 0 && lookup == 0 && held.links > 0 && held.device == named.device && held.inode == named.inode) {
+      return std::make_unique<HeldLock>(platform_, handle, name);
+    }
+    CloseQuietly(platform_, handle);
+    if (error != 0) RaiseFileError(error, name);
+    if (lookup != 0 && lookup != ENOENT && !IsStale(lookup)) RaiseFileError(lookup, name);
+  }
+}
+
+void FileSystem::RemoveLockFile(const HeldLock& lock) { Remove(lock.name()); }
+
+namespace {
+
+std::unique_ptr<FileSystem>& CurrentFiles() {
+  static std::unique_ptr<FileSystem> current;
+  return current;
+}
+
+}  // namespace
+
+FileSystem& Files() {
+  std::unique_ptr<FileSystem>& current = CurrentFiles();
+  if (!current) current = std::make_unique<FileSystem>(PosixPlatform());
+  return *current;
+}
+
+void SetPlatform(Platform* platform) {
+  CurrentFiles() = std::make_unique<FileSystem>(platform != nullptr ? *platform : PosixPlatform());
+}
+
+std::string TemporaryNameTemplate(const std::string& name) { return name + ".XXXXXX.tmp"; }
+
+bool IsTemporaryFileName(std::string_view name) {
+  auto is_unique_part = [](std::string_view part) {
+    if (part.size() != 6) return false;
+    for (char c : part) {
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+  };
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() > 1 + 7 + kSuffix.size() && name.ends_with(kSuffix)) {
+    std::string_view rest = name.substr(0, name.size() - kSuffix.size());
+    if (rest[rest.size() - 7] == '.' && is_unique_part(rest.substr(rest.size() - 6))) return true;
+  }
+  constexpr std::string_view kOldKeyPrefix = "bazaro.key.";
+  return name.starts_with(kOldKeyPrefix) && is_unique_part(name.substr(kOldKeyPrefix.size()));
+}
+
+bool MatchesIgnoringCase(std::string_view name, std::string_view pattern) {
+  if (!name.empty() && name.front() == '.' && (pattern.empty() || pattern.front() != '.')) return false;
+  // Greedy match with one step back to the last "*".
+  size_t n = 0;
+  size_t p = 0;
+  size_t star = std::string_view::npos;
+  size_t star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || LowerLetter(pattern[p]) == LowerLetter(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace bazaro

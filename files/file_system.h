@@ -1,0 +1,167 @@
+// The shop's files: the one place that asks the operating system for them.
+// Every reader and writer of the shop's data goes through Files(), so what
+// is promised about the files (whole lines, atomic replacement, durable
+// orders, names that vanish under another web host) is kept here once.
+//
+// Names are relative to the working directory (the shop's folder) unless a
+// caller passes a path. Every failure raises the file error of its errno
+// (RaiseFileError), naming the file.
+//
+// Durability: ReplaceDurably and PublishOnce return only after the new file
+// and its name are on the disk (the file synced, then its folder).
+// AppendWhole does not sync: a line added just before a power cut may be
+// lost, never half kept.
+#ifndef BAZARO_FILES_FILE_SYSTEM_H_
+#define BAZARO_FILES_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bazaro {
+
+class Platform;
+
+// A file open for reading from its start; closed when the object goes away.
+class ReadableFile {
+ public:
+  ReadableFile(Platform& platform, int handle, std::string name);
+  ~ReadableFile();
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  // Reads up to `size` bytes into `buffer`; returns how many, 0 at the end.
+  size_t Read(char* buffer, size_t size);
+
+ private:
+  Platform& platform_;
+  int handle_;
+  std::string name_;
+};
+
+// A caller's lock, held until the object goes away.
+class HeldLock {
+ public:
+  HeldLock(Platform& platform, int handle, std::string name);
+  ~HeldLock();
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  // The lock file's name.
+  const std::string& name() const { return name_; }
+
+ private:
+  Platform& platform_;
+  int handle_;
+  std::string name_;
+};
+
+// Who may read a file the shop publishes.
+enum class FileAccess {
+  kData,    // as any data file the programs create (0666 less the umask)
+  kSecret,  // the owner alone (0600): the card key
+};
+
+// How long a caller waits for a lock another request holds.
+inline constexpr int kLockWaitSeconds = 10;
+
+class FileSystem {
+ public:
+  explicit FileSystem(Platform& platform) : platform_(platform) {}
+
+  // Opens a file for reading. A missing file raises the file-not-found error.
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& name);
+
+  // The whole content of a file; a missing one raises the file-not-found
+  // error.
+  std::string ReadWholeFile(const std::string& name);
+  // The same, empty when no file stands at the name. A name another web
+  // host removed or replaced since this host last looked is looked up anew.
+  std::optional<std::string> ReadIfPresent(const std::string& name);
+
+  // Appends `bytes` with one write, creating the file when missing. On any
+  // failure the file is left as it was (cut back to its old length, or
+  // removed again when this call created it) and the error raised.
+  // Returns the file's length after the append, measured while still open.
+  // Not synced.
+  uint64_t AppendWhole(const std::string& name, std::string_view bytes);
+
+  // Replaces (or creates) the file with `bytes`: written to a temporary file
+  // in the same folder, synced, renamed over the name, and the folder
+  // synced. A crash leaves the old file or the new one; the temporary file
+  // is removed on any failure. An existing file keeps its access rights.
+  void ReplaceDurably(const std::string& name, std::string_view bytes);
+
+  // Publishes a new file that never replaces another: written to a
+  // temporary file, synced, linked to `name`, the folder synced. When the
+  // name is taken, `next_name` (if given) is asked for another and the same
+  // file is linked there; without it, or when it returns "", nothing is
+  // published. Returns the name published under, or "" when none.
+  std::string PublishOnce(const std::string& name, std::string_view bytes, FileAccess access,
+                          const std::function<std::string()>& next_name = nullptr);
+
+  // Removes the name; a missing file raises the file-not-found error.
+  void Remove(const std::string& name);
+  // Removes the name when it can; returns whether it did. Never raises.
+  bool TryRemove(const std::string& name) noexcept;
+
+  // Marks the file as changed now (its modification time), as a rewrite of
+  // its own bytes would, without writing.
+  void Touch(const std::string& name);
+
+  // Whether any entry stands at the name (a dangling link counts).
+  bool Exists(const std::string& name);
+
+  // The file's last modification, in seconds since 1970.
+  int64_t ModifiedTime(const std::string& name);
+
+  // The names of the folder's entries that are not folders and match
+  // `pattern` ignoring letter case (MatchesIgnoringCase), in the order the
+  // folder delivers them.
+  std::vector<std::string> ListFiles(const std::string& folder, std::string_view pattern);
+
+  // Takes the exclusive lock of the lock file `name` (made when missing,
+  // readable and writable by the owner and the shop's group whatever the
+  // umask), waiting at most kLockWaitSeconds; a longer wait raises an
+  // error naming the lock file. The file locked is always the one standing
+  // at the name: a lock file removed (RemoveLockFile) while this caller
+  // waited is made anew and locked.
+  std::unique_ptr<HeldLock> Lock(const std::string& name);
+  // Removes the lock file of a lock this process holds, for the operator's
+  // sweep; a caller waiting for it then locks a new file of that name.
+  void RemoveLockFile(const HeldLock& lock);
+
+ private:
+  // A new temporary file for `name` in its folder, written whole and synced.
+  int WriteTemporary(const std::string& name, std::string_view bytes, uint32_t access, std::string& temporary);
+  void SyncFolderOf(const std::string& name);
+
+  Platform& platform_;
+};
+
+// The shop's file system: over the operating system, unless a test has put
+// another platform in its place.
+FileSystem& Files();
+// Puts `platform` in place of the operating system (nullptr restores it).
+// The caller keeps it alive while it is in place.
+void SetPlatform(Platform* platform);
+
+// The temporary name of a new file for `name`: "<name>.XXXXXX.tmp", the
+// X's to be made unique (Platform::CreateUnique).
+std::string TemporaryNameTemplate(const std::string& name);
+
+// Whether the name is one of the temporary files this layer makes
+// ("<name>.XXXXXX.tmp", six letters or digits), or one a former version
+// made for the card key ("bazaro.key.XXXXXX"). Only an abandoned one (a
+// crash) outlives its call; no data file of the shop matches.
+bool IsTemporaryFileName(std::string_view name);
+
+// Whether `name` matches `pattern` as ListFiles matches.
+bool MatchesIgnoringCase(std::string_view name, std::string_view pattern);
+
+}  // namespace bazaro
+
+#endif  // BAZARO_FILES_FILE_SYSTEM_H_

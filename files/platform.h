@@ -1,0 +1,89 @@
+// The operating system's file calls, one for one, as the file layer
+// (files/file_system.h) uses them. Each returns 0 or the errno of its
+// failure and raises nothing; the layer decides what a failure means. The
+// shop's own code never calls a Platform: tests put a simulated one in
+// place of the real one (SetPlatform) to fail any call or to cut the power.
+#ifndef BAZARO_FILES_PLATFORM_H_
+#define BAZARO_FILES_PLATFORM_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bazaro {
+
+using FileHandle = int;
+
+enum class OpenMode {
+  kRead,            // read only; a missing file is ENOENT
+  kAppend,          // write at the end; a missing file is ENOENT
+  kAppendCreate,    // write at the end of a new file; an existing name is EEXIST
+  kLock,            // read and write, for locking; a missing file is ENOENT
+  kLockCreate,      // the same on a new file; an existing name is EEXIST
+};
+
+struct FileStatus {
+  bool is_folder = false;
+  uint32_t mode = 0;        // the access rights (07777 bits)
+  uint64_t size = 0;
+  int64_t modified = 0;     // seconds since 1970
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t links = 0;
+};
+
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // open(2) with the mode's flags; `access` is the mode of a new file
+  // before the umask.
+  virtual int Open(const std::string& name, OpenMode mode, uint32_t access, FileHandle& handle) = 0;
+  // mkstemps(3): `name` ends in "XXXXXX" followed by `suffix_length`
+  // characters; the X's are replaced by the name made. The new file is
+  // empty, open for writing, mode 0600.
+  virtual int CreateUnique(std::string& name, int suffix_length, FileHandle& handle) = 0;
+  virtual int Read(FileHandle handle, char* buffer, size_t size, size_t& got) = 0;
+  // One write(2); `written` may fall short.
+  virtual int Write(FileHandle handle, const char* bytes, size_t size, size_t& written) = 0;
+  virtual int Truncate(FileHandle handle, uint64_t length) = 0;
+  virtual int SetAccess(FileHandle handle, uint32_t access) = 0;
+  // fsync(2): the file's data reaches the disk.
+  virtual int Sync(FileHandle handle) = 0;
+  virtual int Close(FileHandle handle) = 0;
+  virtual int HandleStatus(FileHandle handle, FileStatus& status) = 0;
+
+  // stat(2), or lstat(2) without `follow`.
+  virtual int Status(const std::string& name, bool follow, FileStatus& status) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // link(2): an existing `to` is EEXIST.
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  virtual int Unlink(const std::string& name) = 0;
+  // utimensat(2): the file's modification time becomes now.
+  virtual int TouchModified(const std::string& name) = 0;
+  // fsync(2) of the folder: the names made, renamed or removed in it reach
+  // the disk.
+  virtual int SyncFolder(const std::string& folder) = 0;
+  virtual int ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
+
+  // An exclusive fcntl(2) record lock of the whole file, waited for until
+  // `deadline`; ETIMEDOUT when it passes first.
+  virtual int LockUntil(FileHandle handle, std::chrono::steady_clock::time_point deadline) = 0;
+
+  // The access rights a new data file gets: 0666 less the umask.
+  virtual uint32_t DataFileAccess() = 0;
+};
+
+// The operating system's calls.
+Platform& PosixPlatform();
+
+}  // namespace bazaro
+
+#endif  // BAZARO_FILES_PLATFORM_H_

@@ -1,0 +1,185 @@
+// The operating system's file calls behind the file layer.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/platform.h"
+
+namespace bazaro {
+
+namespace {
+
+int ErrorOf(int result) { return result == 0 ? 0 : errno; }
+
+void Fill(const struct stat& st, FileStatus& status) {
+  status.is_folder = S_ISDIR(st.st_mode);
+  status.mode = st.st_mode & 07777;
+  status.size = static_cast<uint64_t>(st.st_size);
+  status.modified = st.st_mtim.tv_sec;
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
+  status.links = st.st_nlink;
+}
+
+// The lock wait's alarm only interrupts the wait; the loop then looks at
+// the clock.
+void OnLockAlarm(int) {}
+
+class Posix : public Platform {
+ public:
+  int Open(const std::string& name, OpenMode mode, uint32_t access, FileHandle& handle) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kRead: flags |= O_RDONLY; break;
+      case OpenMode::kAppend: flags |= O_WRONLY | O_APPEND; break;
+      case OpenMode::kAppendCreate: flags |= O_WRONLY | O_APPEND | O_CREAT | O_EXCL; break;
+      case OpenMode::kLock: flags |= O_RDWR; break;
+      case OpenMode::kLockCreate: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    }
+    for (;;) {
+      handle = open(name.c_str(), flags, static_cast<mode_t>(access));
+      if (handle >= 0) return 0;
+      if (errno != EINTR) return errno;
+    }
+  }
+
+  int CreateUnique(std::string& name, int suffix_length, FileHandle& handle) override {
+    handle = mkostemps(name.data(), suffix_length, O_CLOEXEC);
+    return handle >= 0 ? 0 : errno;
+  }
+
+  int Read(FileHandle handle, char* buffer, size_t size, size_t& got) override {
+    ssize_t n = read(handle, buffer, size);
+    if (n < 0) return errno;
+    got = static_cast<size_t>(n);
+    return 0;
+  }
+
+  int Write(FileHandle handle, const char* bytes, size_t size, size_t& written) override {
+    ssize_t n = write(handle, bytes, size);
+    if (n < 0) return errno;
+    written = static_cast<size_t>(n);
+    return 0;
+  }
+
+  int Truncate(FileHandle handle, uint64_t length) override {
+    return ErrorOf(ftruncate(handle, static_cast<off_t>(length)));
+  }
+  int SetAccess(FileHandle handle, uint32_t access) override {
+    return ErrorOf(fchmod(handle, static_cast<mode_t>(access)));
+  }
+  int Sync(FileHandle handle) override { return ErrorOf(fsync(handle)); }
+  int Close(FileHandle handle) override { return ErrorOf(close(handle)); }
+
+  int HandleStatus(FileHandle handle, FileStatus& status) override {
+    struct stat st;
+    if (fstat(handle, &st) != 0) return errno;
+    Fill(st, status);
+    return 0;
+  }
+
+  int Status(const std::string& name, bool follow, FileStatus& status) override {
+    struct stat st;
+    if ((follow ? stat(name.c_str(), &st) : lstat(name.c_str(), &st)) != 0) return errno;
+    Fill(st, status);
+    return 0;
+  }
+
+  int Rename(const std::string& from, const std::string& to) override {
+    return ErrorOf(rename(from.c_str(), to.c_str()));
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    return ErrorOf(link(from.c_str(), to.c_str()));
+  }
+  int Unlink(const std::string& name) override { return ErrorOf(unlink(name.c_str())); }
+  int TouchModified(const std::string& name) override {
+    return ErrorOf(utimensat(AT_FDCWD, name.c_str(), nullptr, 0));
+  }
+
+  int SyncFolder(const std::string& folder) override {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = ErrorOf(fsync(fd));
+    close(fd);
+    return error;
+  }
+
+  int ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return errno;
+    errno = 0;
+    while (dirent* entry = readdir(dir)) {
+      FolderEntry found;
+      found.name = entry->d_name;
+      found.is_folder = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        // A link to a folder counts as a folder.
+        struct stat st;
+        std::string path = folder + "/" + found.name;
+        found.is_folder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.push_back(std::move(found));
+      errno = 0;
+    }
+    int error = errno;
+    closedir(dir);
+    return error;
+  }
+
+  int LockUntil(FileHandle handle, std::chrono::steady_clock::time_point deadline) override {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(handle, F_SETLK, &lock) == 0) return 0;  // nobody holds it: no waiting
+    if (errno != EACCES && errno != EAGAIN) return errno;
+
+    // Wait in F_SETLKW, woken every quarter second by an alarm that only
+    // interrupts it, until the lock is granted or the deadline passes.
+    struct sigaction alarm_action = {};
+    struct sigaction previous_action;
+    alarm_action.sa_handler = OnLockAlarm;
+    sigemptyset(&alarm_action.sa_mask);  // no SA_RESTART: the alarm ends the wait
+    sigaction(SIGALRM, &alarm_action, &previous_action);
+    struct itimerval tick = {};
+    tick.it_value.tv_usec = 250000;
+    tick.it_interval.tv_usec = 250000;
+    struct itimerval previous_timer;
+    setitimer(ITIMER_REAL, &tick, &previous_timer);
+    int error = 0;
+    for (;;) {
+      if (fcntl(handle, F_SETLKW, &lock) == 0) break;
+      if (errno != EINTR) {
+        error = errno;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error = ETIMEDOUT;
+        break;
+      }
+    }
+    setitimer(ITIMER_REAL, &previous_timer, nullptr);
+    sigaction(SIGALRM, &previous_action, nullptr);
+    return error;
+  }
+
+  uint32_t DataFileAccess() override {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }
+};
+
+}  // namespace
+
+Platform& PosixPlatform() {
+  static Posix posix;
+  return posix;
+}
+
+}  // namespace bazaro
