@@ -26,11 +26,21 @@ VOLUME_OPTIONS=(
 # The kernel keeps no name or attribute of the volume: every lookup asks.
 MOUNT_OPTIONS=attribute-timeout=0,entry-timeout=0,negative-timeout=0
 # TWO_HOSTS_DEFAULTS=volume, =mount or =all runs with gluster's defaults in
-# their place, to see what the settings above are for.
+# their place, =OPTION (one of the volume options) leaves that one at its
+# default: to see what the settings above are for.
 case "${TWO_HOSTS_DEFAULTS:-}" in
+  "") ;;
   volume) VOLUME_OPTIONS=() ;;
   mount) MOUNT_OPTIONS=defaults ;;
   all) VOLUME_OPTIONS=(); MOUNT_OPTIONS=defaults ;;
+  *)
+    kept=()
+    for ((i = 0; i < ${#VOLUME_OPTIONS[@]}; i += 2)); do
+      [ "${VOLUME_OPTIONS[i]}" = "$TWO_HOSTS_DEFAULTS" ] || kept+=("${VOLUME_OPTIONS[@]:i:2}")
+    done
+    [ ${#kept[@]} -lt ${#VOLUME_OPTIONS[@]} ] || { echo "TWO_HOSTS_DEFAULTS: no such setting: $TWO_HOSTS_DEFAULTS" >&2; exit 2; }
+    VOLUME_OPTIONS=("${kept[@]}")
+    ;;
 esac
 
 HOSTS_DEPLOY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -200,8 +200,10 @@ done
 expected=$(for k in $(seq 48); do printf '"%d",%d\n' "$k" "$k"; done | sort)
 actual=$(tr -d '\r' <"$shop/7001.txt" 2>/dev/null | sort)
 if [ "$actual" != "$expected" ]; then
-  fail "the raced cart 7001.txt differs from the 48 additions (< expected, > stored):"
-  diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | head -20 | sed 's/^/  /'
+  changes=$(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' || true)
+  fail "the raced cart 7001.txt: $(grep -c '^<' <<<"$changes") of the 48 additions missing or changed," \
+    "$(grep -c '^>' <<<"$changes") stored lines that were never added (< added, > stored):"
+  head -20 <<<"$changes" | sed 's/^/  /'
 fi
 for h in A B; do
   [ "$(rows "race-final-$h")" = 48 ] || fail "race-final-$h: $(rows "race-final-$h") cart rows, not 48"
