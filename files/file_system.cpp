@@ -142,7 +142,17 @@ uint64_t FileSystem::AppendWhole(const std::string& name, std::string_view bytes
     RaiseFileError(error, name);
   }
   error = platform_.Close(handle);
-  if (error != 0 && error != EINTR) RaiseFileError(error, name);
+  if (error != 0 && error != EINTR) {
+    // The close reports a write that failed late (a network file system):
+    // the line may be in the file or not, so it is taken out again.
+    if (created) {
+      (void)platform_.Unlink(name);
+    } else if (platform_.Open(name, OpenMode::kAppend, 0, handle) == 0) {
+      (void)platform_.Truncate(handle, before.size);
+      CloseQuietly(platform_, handle);
+    }
+    RaiseFileError(error, name);
+  }
   return after.size;
 }
 
@@ -204,9 +214,19 @@ std::string FileSystem::PublishOnce(const std::string& name, std::string_view by
     (void)platform_.Unlink(temporary);
     throw;
   }
+  // A temporary file that cannot be removed is a crash leftover for the
+  // operator's sweep; the published file stands.
   (void)platform_.Unlink(temporary);
+  if (target.empty()) return target;
   // The new name and the temporary one's removal reach the disk together.
-  if (!target.empty()) SyncFolderOf(target);
+  // A name that cannot be made durable is taken back: nothing is
+  // acknowledged that a power cut could lose.
+  try {
+    SyncFolderOf(target);
+  } catch (...) {
+    (void)platform_.Unlink(target);
+    throw;
+  }
   return target;
 }
 

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+#include "files/file_system.h"
 
 #include "testing/cart_test_shop.h"
 #include "shopdata/item_reader.h"
@@ -108,6 +114,38 @@ TEST_F(CartShow, ACartThatCannotBeConsolidatedStaysAsItWas) {
             ErrorPage("/cartshow.exe", ErrorMessage("Text cannot be read as a number.", 13), "admin@shop.test"));
   EXPECT_EQ(shop_.Read(kCart), cart);
   EXPECT_EQ(shop_.List(), (std::vector<std::string>{"681020.lck", kCart, "bazaro.ini", "catalog.txt"}));
+}
+
+// A request that finds the caller's lock held gives up after ten seconds
+// with the error page, its cart untouched.
+TEST_F(CartShow, ALockHeldTooLongEndsWithTheErrorPage) {
+  const std::string cart = "\"7\",\"2\"\r\n\"7\",\"3\"\r\n";
+  shop_.Write(kCart, cart);
+  int held[2];
+  int done[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    auto lock = Files().Lock(shop_.PathOf("681020.lck"));
+    char byte = 'x';
+    (void)!write(held[1], &byte, 1);
+    (void)!read(done[0], &byte, 1);
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(held[0], &byte, 1), 1);
+  auto start = std::chrono::steady_clock::now();
+  std::string page = Get(shop_, "cartshow").out;
+  auto waited = std::chrono::steady_clock::now() - start;
+  (void)!write(done[1], "x", 1);
+  waitpid(holder, nullptr, 0);
+  for (int fd : {held[0], held[1], done[0], done[1]}) close(fd);
+  EXPECT_EQ(page, ErrorPage("/cartshow.exe", ErrorMessage("Lock not granted within 10 seconds (681020.lck).", 75),
+                            "admin@shop.test"));
+  EXPECT_GE(waited, std::chrono::milliseconds(9900));
+  EXPECT_LT(waited, std::chrono::seconds(13));
+  EXPECT_EQ(shop_.Read(kCart), cart);
 }
 
 TEST_F(CartShow, AMissingConfigurationNamesNoAddress) {

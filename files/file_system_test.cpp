@@ -1,0 +1,259 @@
+#include "files/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "files/platform.h"
+#include "shopdata/card_secret.h"
+#include "shopdata/order_file.h"
+#include "testing/simulated_platform.h"
+#include "text/shop_error.h"
+
+namespace bazaro {
+namespace {
+
+using testing::SimulatedCrash;
+using testing::SimulatedPlatform;
+
+// Every name the platform holds that is one of the layer's temporary files.
+int TemporaryFiles(const SimulatedPlatform& platform) {
+  int count = 0;
+  for (const std::string& name : platform.Names()) count += IsTemporaryFileName(name);
+  return count;
+}
+
+// Runs `step` on a fresh platform prepared by `prepare`, with the process
+// dying after `calls` calls (none when negative); the power then fails.
+// Returns whether the step returned (its result was acknowledged).
+template <typename Prepare, typename Step>
+bool RunThenCutPower(SimulatedPlatform& platform, int calls, Prepare prepare, Step step) {
+  prepare(platform);
+  FileSystem files(platform);
+  if (calls >= 0) platform.CrashAfter(calls);
+  bool returned = false;
+  try {
+    step(files);
+    returned = true;
+  } catch (const SimulatedCrash&) {
+  }
+  platform.CutPower();
+  return returned;
+}
+
+TEST(PowerCut, APublishedFileIsWholeOrAbsentAndOnceAcknowledgedItStays) {
+  const std::string bytes(5000, 'o');
+  bool acknowledged_once = false;
+  for (int calls = 0; calls < 40; ++calls) {
+    SimulatedPlatform platform;
+    platform.LimitWrites(1000);  // several writes, so a crash can fall between them
+    bool returned = RunThenCutPower(
+        platform, calls, [](SimulatedPlatform& p) { p.PutFile("681020-1.ord", "older order"); },
+        [&](FileSystem& files) {
+          EXPECT_EQ(files.PublishOnce("681020-1.ord", bytes, FileAccess::kData, [] { return "681020-2.ord"; }),
+                    "681020-2.ord");
+        });
+    EXPECT_EQ(platform.FileBytes("681020-1.ord"), "older order") << calls;
+    std::optional<std::string> stored = platform.FileBytes("681020-2.ord");
+    if (returned) {
+      acknowledged_once = true;
+      EXPECT_EQ(stored, bytes) << "acknowledged, then lost at call " << calls;
+      EXPECT_EQ(TemporaryFiles(platform), 0);
+    } else if (stored) {
+      EXPECT_EQ(*stored, bytes) << "half an order at call " << calls;
+    }
+  }
+  EXPECT_TRUE(acknowledged_once);
+}
+
+TEST(PowerCut, AReplacedFileIsOldOrNewAndOnceAcknowledgedNew) {
+  const std::string bytes(3000, 'n');
+  for (int calls = 0; calls < 30; ++calls) {
+    SimulatedPlatform platform;
+    platform.LimitWrites(1000);
+    bool returned = RunThenCutPower(
+        platform, calls, [](SimulatedPlatform& p) { p.PutFile("681020.txt", "old cart"); },
+        [&](FileSystem& files) { files.ReplaceDurably("681020.txt", bytes); });
+    std::optional<std::string> cart = platform.FileBytes("681020.txt");
+    ASSERT_TRUE(cart) << calls;
+    if (returned) {
+      EXPECT_EQ(*cart, bytes) << "acknowledged, then lost at call " << calls;
+    } else {
+      EXPECT_TRUE(*cart == "old cart" || *cart == bytes) << "torn cart at call " << calls;
+    }
+  }
+}
+
+TEST(PowerCut, AnAcknowledgedOrderAndItsKeySurvive) {
+  OrderHeader header;
+  header.name = "Jane Roe";
+  bool acknowledged_once = false;
+  for (int calls = 0; calls < 40; ++calls) {
+    SimulatedPlatform platform;
+    SetPlatform(&platform);
+    std::string stored;
+    platform.CrashAfter(calls);
+    try {
+      OrderHeader sealed = header;
+      sealed.number = SealCardNumber("4111111111111111");
+      stored = WriteOrderFile("681020", NextOrderFileName("681020"), sealed, {}, Currency());
+    } catch (const SimulatedCrash&) {
+    }
+    platform.CutPower();
+    if (!stored.empty()) {
+      acknowledged_once = true;
+      std::optional<std::string> order = platform.FileBytes(stored);
+      ASSERT_TRUE(order) << "acknowledged order lost at call " << calls;
+      // The number the staff will read back needs the key that sealed it.
+      size_t at = order->find("enc:");
+      ASSERT_NE(at, std::string::npos);
+      std::string number = order->substr(at, order->find('"', at) - at);
+      EXPECT_EQ(ShownCardNumber(number), "4111111111111111") << "key lost at call " << calls;
+    }
+    SetPlatform(nullptr);
+  }
+  EXPECT_TRUE(acknowledged_once);
+}
+
+TEST(FailedCall, EveryWriterLeavesItsFileAsItWasAndNoTemporaryFile) {
+  for (int error : {ENOSPC, EIO}) {
+    for (int n = 1; n < 20; ++n) {
+      SimulatedPlatform platform;
+      platform.LimitWrites(4);
+      platform.PutFile("681020.txt", "\"1\",1\r\n");
+      platform.PutFile("681020-1.ord", "order");
+      FileSystem files(platform);
+      platform.FailCall(n, error);
+      std::string context = "call " + std::to_string(n) + " errno " + std::to_string(error);
+      auto tries = [&](auto step) {
+        try {
+          step();
+          return true;
+        } catch (const ShopError&) {
+          return false;
+        }
+      };
+      bool appended = tries([&] { files.AppendWhole("681020.txt", "\"2\",2\r\n"); });
+      EXPECT_EQ(platform.FileBytes("681020.txt"), appended ? "\"1\",1\r\n\"2\",2\r\n" : "\"1\",1\r\n") << context;
+      bool created = tries([&] { files.AppendWhole("681020.bad", "\"1\"\r\n"); });
+      EXPECT_EQ(platform.FileBytes("681020.bad").has_value(), created) << context;
+
+      platform.FailCall(n, error);
+      bool replaced = tries([&] { files.ReplaceDurably("681020.txt", "\"3\",3\r\n"); });
+      if (replaced) EXPECT_EQ(platform.FileBytes("681020.txt"), "\"3\",3\r\n") << context;
+      platform.FailCall(n, error);
+      bool published = tries([&] { files.PublishOnce("681020-2.ord", "new order", FileAccess::kData); });
+      EXPECT_EQ(platform.FileBytes("681020-2.ord").has_value(), published) << context;
+      EXPECT_EQ(platform.FileBytes("681020-1.ord"), "order") << context;
+      // Only a temporary file that could not be removed after its use stays.
+      EXPECT_LE(TemporaryFiles(platform), published ? 1 : 0) << context;
+      EXPECT_EQ(platform.OpenHandles(), 0) << context;
+    }
+  }
+}
+
+TEST(OtherHost, ANameRemovedOrReplacedElsewhereIsLookedUpAnew) {
+  SimulatedPlatform platform;
+  FileSystem files(platform);
+  // Removed by the other host: this host's first look is stale.
+  platform.FailCallsNaming("7001.txt", ESTALE, 2);
+  EXPECT_FALSE(files.ReadIfPresent("7001.txt").has_value());
+  // Replaced by the other host: read anew, appended to anew.
+  platform.PutFile("7001.txt", "\"4\",1\r\n");
+  platform.FailCallsNaming("7001.txt", ESTALE, 1);
+  EXPECT_EQ(files.ReadIfPresent("7001.txt"), "\"4\",1\r\n");
+  platform.FailCallsNaming("7001.txt", ESTALE, 1);
+  EXPECT_EQ(files.AppendWhole("7001.txt", "\"5\",1\r\n"), 14u);
+  platform.FailCallsNaming("7001.txt", ESTALE, 1);
+  files.Remove("7001.txt");
+  EXPECT_FALSE(files.Exists("7001.txt"));
+}
+
+TEST(Names, TemporaryFilesAndPatterns) {
+  for (const char* name : {"681020.txt.a1B2c3.tmp", "681020-1.ord.Q00001.tmp", "bazaro.key.XyZ123.tmp",
+                           "681020-order.AbCdEf.tmp", "bazaro.key.AbCdEf"}) {
+    EXPECT_TRUE(IsTemporaryFileName(name)) << name;
+  }
+  for (const char* name : {"681020.txt", "681020.bad", "681020.lck", "681020-1.ord", "bazaro.key", "bazaro.ini",
+                           "notfound.log", "catalog.dat", "x.tmp", "681020.txt.a1B2c.tmp", "a.b-c_de.tmp"}) {
+    EXPECT_FALSE(IsTemporaryFileName(name)) << name;
+  }
+  EXPECT_TRUE(MatchesIgnoringCase("681020-1.ORD", "*.ord"));
+  EXPECT_TRUE(MatchesIgnoringCase("a.ord", "*.ord"));
+  EXPECT_FALSE(MatchesIgnoringCase(".x.ord", "*.ord"));
+  EXPECT_FALSE(MatchesIgnoringCase("681020-1.ord.Q00001.tmp", "*.ord"));
+  EXPECT_TRUE(MatchesIgnoringCase("681020.lck", "6810?0.*"));
+  EXPECT_FALSE(MatchesIgnoringCase("681020.lck", "*.txt"));
+}
+
+// A real folder of its own for the POSIX tests.
+class PosixFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/filelayerXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string folder_;
+};
+
+TEST_F(PosixFolder, ALockFileLetsTheGroupLockItWhateverTheUmask) {
+  mode_t old = umask(077);
+  { auto lock = Files().Lock(Path("681020.lck")); }
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(Path("681020.lck").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+}
+
+TEST_F(PosixFolder, AWaiterLocksTheFileAtTheNameAfterTheSweepRemovedTheOldOne) {
+  std::string name = Path("681020.lck");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t sweeper = fork();
+  if (sweeper == 0) {
+    auto lock = Files().Lock(name);
+    (void)!write(ready[1], "x", 1);
+    usleep(300000);  // the test process is waiting on this file by now
+    Files().RemoveLockFile(*lock);
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  auto lock = Files().Lock(name);
+  // Locked on the file that stands at the name, not on the removed one.
+  EXPECT_TRUE(Files().Exists(name));
+  int status = 0;
+  waitpid(sweeper, &status, 0);
+  EXPECT_EQ(status, 0);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(PosixFolder, ReplaceAndPublishKeepAccessRights) {
+  std::string cart = Path("681020.txt");
+  Files().AppendWhole(cart, "a");
+  chmod(cart.c_str(), 0640);
+  Files().ReplaceDurably(cart, "b");
+  struct stat st;
+  ASSERT_EQ(stat(cart.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Files().ReadWholeFile(cart), "b");
+  std::string key = Path("bazaro.key");
+  EXPECT_EQ(Files().PublishOnce(key, "k", FileAccess::kSecret), key);
+  EXPECT_EQ(Files().PublishOnce(key, "other", FileAccess::kSecret), "");
+  ASSERT_EQ(stat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Files().ReadWholeFile(key), "k");
+  EXPECT_EQ(Files().ListFiles(folder_, "*").size(), 2u);  // no temporary file left
+}
+
+}  // namespace
+}  // namespace bazaro
