@@ -212,6 +212,21 @@ for how in length chunked; do
 done
 grep -rqsF -- "$secret" "$site/log" && fail "card number in the logs" || pass "no card number in the logs"
 
+# A card number in the URL of an order (a GET, or a POST with a query) is
+# refused before any program runs, and the access log keeps the order
+# desk's path without its query.
+in_url=$(luhn_number)
+page -d field1=1 -d field2=1 "$base/cartplus.exe" >/dev/null
+for how in get post; do
+  if [ "$how" = get ]; then
+    code=$(status -G -d field1=Eve -d field11=VISA -d "field12=$in_url" -d field13=12/29 "$base/ordpost.exe")
+  else
+    code=$(status -d field1=Eve "$base/ordpost.exe?field11=VISA&field12=$in_url&field13=12/29")
+  fi
+  check "order with the card number in its URL ($how)" 403 "$code"
+done
+[ -e "$site/shop/7001.txt" ] && pass "the refused order left the cart" || fail "the refused order left the cart"
+
 # An internal error reaches the client with its status and the error log
 # with the program's line.
 check "bad %-escape" 400 "$(status -d "field1=%zz" "$base/cartplus.exe")"
@@ -232,6 +247,13 @@ sleep 1
 
 # HTTPS with the site's certificate (self-signed on first use).
 stop_server
+# The server is stopped, so its logs are written out: the card number of
+# the order URLs above is in none of them, nor anywhere else on disk.
+grep -rlsF -- "$in_url" "$site" /tmp /var/tmp /dev/shm 2>/dev/null | grep -v "^$work/" | head -1 > "$work/url.found"
+[ -s "$work/url.found" ] && fail "card number of an order URL found on disk: $(cat "$work/url.found")" \
+  || pass "card number of an order URL is nowhere on disk"
+grep -q '"GET /ordpost.exe HTTP' "$site/log/access.log" \
+  && pass "access log keeps the order desk's path" || fail "access log keeps the order desk's path"
 tls_options=(--tls)
 if [ "$server" = lighttpd ]; then
   redirect_port=$(free_port $((first + 10))) || { echo "no free port" >&2; exit 1; }
