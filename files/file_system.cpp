@@ -265,14 +265,15 @@ bool FileSystem::Exists(const std::string& name) {
   return false;  // a name that stays stale is gone
 }
 
-int64_t FileSystem::ModifiedTime(const std::string& name) {
+std::optional<int64_t> FileSystem::ModifiedTime(const std::string& name) {
   FileStatus status;
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
     error = platform_.Status(name, false, status);
     if (!IsStale(error)) break;
   }
-  if (error != 0) RaiseFileError(IsStale(error) ? ENOENT : error, name);
+  if (error == ENOENT || IsStale(error)) return std::nullopt;
+  if (error != 0) RaiseFileError(error, name);
   return status.modified;
 }
 

@@ -115,8 +115,9 @@ class FileSystem {
   // Whether any entry stands at the name (a dangling link counts).
   bool Exists(const std::string& name);
 
-  // The file's last modification, in seconds since 1970.
-  int64_t ModifiedTime(const std::string& name);
+  // The file's last modification, in seconds since 1970; nothing when no
+  // file stands at the name (another process may remove it at any moment).
+  std::optional<int64_t> ModifiedTime(const std::string& name);
 
   // The names of the folder's entries that are not folders and match
   // `pattern` ignoring letter case (MatchesIgnoringCase), in the order the

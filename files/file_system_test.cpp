@@ -145,7 +145,9 @@ TEST(FailedCall, EveryWriterLeavesItsFileAsItWasAndNoTemporaryFile) {
 
       platform.FailCall(n, error);
       bool replaced = tries([&] { files.ReplaceDurably("681020.txt", "\"3\",3\r\n"); });
-      if (replaced) EXPECT_EQ(platform.FileBytes("681020.txt"), "\"3\",3\r\n") << context;
+      if (replaced) {
+        EXPECT_EQ(platform.FileBytes("681020.txt"), "\"3\",3\r\n") << context;
+      }
       platform.FailCall(n, error);
       bool published = tries([&] { files.PublishOnce("681020-2.ord", "new order", FileAccess::kData); });
       EXPECT_EQ(platform.FileBytes("681020-2.ord").has_value(), published) << context;

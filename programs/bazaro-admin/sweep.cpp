@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -62,7 +63,9 @@ class Sweeper {
       if (kept_.count(name) || IsOrderFile(name)) continue;
       if (IsTemporaryFileName(name)) {
         Attempt(name, [&] {
-          if (Files().ModifiedTime(name) < now_ - kTemporaryFileAge) Removed(name);
+          // A request's own temporary file is renamed away at any moment.
+          std::optional<int64_t> changed = Files().ModifiedTime(name);
+          if (changed && *changed < now_ - kTemporaryFileAge) RemovedIfThere(name);
         });
         continue;
       }
@@ -84,8 +87,8 @@ class Sweeper {
 
   // Whether the file is missing or was last changed before the idle limit.
   bool Idle(const std::string& name) {
-    if (!Files().Exists(name)) return true;
-    return Files().ModifiedTime(name) < idle_before_;
+    std::optional<int64_t> changed = Files().ModifiedTime(name);
+    return !changed || *changed < idle_before_;
   }
 
   void SweepCaller(const std::string& stem) {
@@ -119,6 +122,11 @@ class Sweeper {
   void Removed(const std::string& name) {
     if (!dry_run_) Files().Remove(name);
     removed_(name);
+  }
+
+  // For a file no lock guards: one that is gone already is not reported.
+  void RemovedIfThere(const std::string& name) {
+    if (dry_run_ || Files().TryRemove(name)) removed_(name);
   }
 
   // Runs one step; a failure is noted and the sweep goes on.
