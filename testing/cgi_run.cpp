@@ -74,9 +74,7 @@ std::string ProgramPath(const std::string& program) {
   return std::string(dir && *dir ? dir : SHOP_BIN_DIR) + "/" + program;
 }
 
-namespace {
-
-std::string ReadAll(int fd) {
+std::string ReadToEnd(int fd) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -91,6 +89,9 @@ std::string ReadAll(int fd) {
   }
   return bytes;
 }
+
+namespace {
+
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -201,7 +202,7 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   CgiResult result;
   if (request.stdout_is_pipe) {
     close(out_pipe[1]);
-    result.out = ReadAll(out_pipe[0]);
+    result.out = ReadToEnd(out_pipe[0]);
     close(out_pipe[0]);
   }
   int status = 0;
@@ -210,7 +211,7 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   if (!request.stdout_is_pipe) {
     close(out_fd);
     int fd = open(out_path.c_str(), O_RDONLY);
-    result.out = ReadAll(fd);
+    result.out = ReadToEnd(fd);
     close(fd);
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
@@ -220,7 +221,7 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   {
     int fd = open(err_path.c_str(), O_RDONLY);
     if (fd >= 0) {
-      result.err = ReadAll(fd);
+      result.err = ReadToEnd(fd);
       close(fd);
     }
   }

@@ -80,6 +80,9 @@ CgiResult Post(const ShopDir& shop, const std::string& program, const std::strin
 // else the build's bin folder.
 std::string ProgramPath(const std::string& program);
 
+// Every byte readable from `fd` until its end.
+std::string ReadToEnd(int fd);
+
 // Each line followed by CR LF, joined.
 std::string Lines(std::initializer_list<std::string_view> lines);
 // The five header lines of a page with this title, background colour and status.

@@ -14,25 +14,6 @@
 
 namespace bazaro::testing {
 
-namespace {
-
-std::string ReadFd(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return bytes;
-    }
-  }
-}
-
-}  // namespace
-
 CommandResult RunCommand(const std::string& folder, const std::string& program,
                          const std::vector<std::string>& args) {
   // Output goes to files, so neither stream can fill a pipe and stall.
@@ -70,7 +51,7 @@ CommandResult RunCommand(const std::string& folder, const std::string& program,
   for (auto [file, text] : {std::pair{&out_path, &result.out}, std::pair{&err_path, &result.err}}) {
     int fd = open(file->c_str(), O_RDONLY);
     if (fd >= 0) {
-      *text = ReadFd(fd);
+      *text = ReadToEnd(fd);
       close(fd);
     }
   }

@@ -13,10 +13,8 @@ bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 
-# A tree without all twelve programs (a partial build) has nothing to walk.
-for p in bazaro dbscan dbpeek cartplus cartshow cartfix zeroitem cartdrop cartform ordpost ordpick ordsheet; do
-  [ -x "$bin/$p" ] || { echo "skipped: $bin/$p is not built"; exit 77; }
-done
+. "$deploy/common.sh"
+require_built_programs "$bin"
 
 for tool in node npm lighttpd htpasswd /usr/bin/chromium; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps test)" >&2; exit 1; }

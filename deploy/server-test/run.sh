@@ -14,9 +14,8 @@ bin=$(cd "$2" && pwd)
 mkdir -p "$3"
 out=$(cd "$3" && pwd)
 
-for p in bazaro dbscan dbpeek cartplus cartshow cartfix zeroitem cartdrop cartform ordpost ordpick ordsheet; do
-  [ -x "$bin/$p" ] || { echo "skipped: $bin/$p is not built"; exit 77; }
-done
+. "$deploy/common.sh"
+require_built_programs "$bin"
 case "$server" in
   lighttpd) need=(lighttpd) ;;
   apache) need=(/usr/sbin/apache2) ;;

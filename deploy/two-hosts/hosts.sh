@@ -64,10 +64,23 @@ reap_stale_volumes() {
     pid=${name#"$volume_prefix"}
     kill -0 "$pid" 2>/dev/null && continue
     echo "removing the volume $name of an earlier run"
+    brick=$(gl volume info "$name" | sed -n 's/^Brick1: [^:]*://p')
+    # Its web servers, if they outlived it: the lighttpd processes started
+    # on the configuration in its folder.
+    case "$brick" in
+      /tmp/bazaro-twohost.*/brick)
+        local dir=${brick%/brick} proc
+        for proc in /proc/[0-9]*; do
+          [ "$(cat "$proc/comm" 2>/dev/null)" = lighttpd ] || continue
+          if tr '\0' ' ' <"$proc/cmdline" 2>/dev/null | grep -qF " $dir/server"; then
+            kill "${proc#/proc/}" 2>/dev/null || true
+          fi
+        done
+        sleep 0.5 ;;
+    esac
     for mnt in $(awk -v src=":/$name" '$1 ~ src"$" { print $2 }' /proc/mounts); do
       umount "$mnt" 2>/dev/null || umount -l "$mnt" || true
     done
-    brick=$(gl volume info "$name" | sed -n 's/^Brick1: [^:]*://p')
     gl volume stop "$name" force >/dev/null 2>&1 || true
     gl volume delete "$name" >/dev/null 2>&1 || true
     case "$brick" in /tmp/bazaro-twohost.*/brick) rm -rf "$(dirname "$brick")" ;; esac
@@ -134,6 +147,10 @@ start_host() {
     pid=$!
     for _ in $(seq 100); do
       if curl -s -o /dev/null "http://127.0.0.1:$port/bazaro.htm"; then
+        # Another server may have taken the port in the meantime, and ours
+        # ended on it: the answer must come while ours still runs.
+        sleep 0.5
+        kill -0 "$pid" 2>/dev/null || break
         servers+=("$pid")
         base[$host]=http://127.0.0.1:$port
         return 0

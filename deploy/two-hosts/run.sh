@@ -31,9 +31,8 @@ bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 
-for p in bazaro dbscan dbpeek cartplus cartshow cartfix zeroitem cartdrop cartform ordpost ordpick ordsheet; do
-  [ -x "$bin/$p" ] || { echo "skipped: $bin/$p is not built"; exit 77; }
-done
+. "$deploy/common.sh"
+require_built_programs "$bin"
 [ "$(id -u)" -eq 0 ] || { echo "skipped: mounting a GlusterFS volume with FUSE needs root"; exit 77; }
 [ -c /dev/fuse ] || { echo "skipped: no /dev/fuse on this machine"; exit 77; }
 for tool in gluster glusterd mount.glusterfs lighttpd curl; do
@@ -300,7 +299,7 @@ done
 
 # Nothing half-made is left in the shop folder.
 leftovers=$(cd "$shop" && ls -1a | grep -v -e '^\.\.\?$' -e '\.exe$' -e '\.ord$' -e '\.lck$' \
-  -e '^bazaro\.ini$' -e '^catalog\.dat$' -e '^bazaro\.key$' -e '^7001\.txt$' || true)
+  -e '^bazaro-admin$' -e '^bazaro\.ini$' -e '^catalog\.dat$' -e '^bazaro\.key$' -e '^7001\.txt$' || true)
 [ -z "$leftovers" ] || fail "files left in the shop folder: $(echo $leftovers)"
 
 if [ "$failures" -gt 0 ]; then
