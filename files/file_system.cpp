@@ -1,7 +1,9 @@
 #include "files/file_system.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 
 #include "files/platform.h"
@@ -12,9 +14,16 @@ namespace bazaro {
 
 namespace {
 
-// How often a name another web host removed or replaced ("stale file
-// handle") is looked up again before its error stands.
-constexpr int kLookups = 5;
+// A name another web host removed or replaced meets this host with "stale
+// file handle" until its client's cached entry of the name expires (a FUSE
+// mount's kernel and GlusterFS's own caches keep one for a second by
+// default). The name is looked up again after each of these pauses, which
+// together outlast that second; a first retry comes at once, for a client
+// that looks the name up anew when told.
+constexpr std::chrono::milliseconds kLookupPauses[] = {
+    std::chrono::milliseconds(0),   std::chrono::milliseconds(20),  std::chrono::milliseconds(100),
+    std::chrono::milliseconds(300), std::chrono::milliseconds(600), std::chrono::milliseconds(1000)};
+constexpr int kLookups = 1 + static_cast<int>(std::size(kLookupPauses));
 
 constexpr uint32_t kLockFileAccess = 0660;
 constexpr uint32_t kSecretAccess = 0600;
@@ -47,6 +56,15 @@ int WriteAll(Platform& platform, FileHandle handle, std::string_view bytes) {
 // Closes a handle whose failure is already being reported.
 void CloseQuietly(Platform& platform, FileHandle handle) { (void)platform.Close(handle); }
 
+// Before the lookup numbered `lookup` (1 for the first retry) of a name
+// that was stale: the pause, then a status of the name, which makes a
+// client still holding the removed file's entry look the name up anew.
+void LookAgain(Platform& platform, const std::string& name, int lookup) {
+  platform.Pause(kLookupPauses[lookup - 1]);
+  FileStatus ignored;
+  (void)platform.Status(name, false, ignored);
+}
+
 }  // namespace
 
 ReadableFile::ReadableFile(Platform& platform, int handle, std::string name)
@@ -72,16 +90,27 @@ std::unique_ptr<ReadableFile> FileSystem::OpenForReading(const std::string& name
   FileHandle handle = -1;
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) LookAgain(platform_, name, lookup);
     error = platform_.Open(name, OpenMode::kRead, 0, handle);
+    if (error != 0) {
+      if (IsStale(error)) continue;
+      break;
+    }
+    // The status finds a stale handle before the reader does, and gives a
+    // client the file's present length to read up to.
+    FileStatus status;
+    error = platform_.HandleStatus(handle, status);
+    if (error == 0) return std::make_unique<ReadableFile>(platform_, handle, name);
+    CloseQuietly(platform_, handle);
     if (!IsStale(error)) break;
   }
-  if (error != 0) RaiseFileError(error, name);
-  return std::make_unique<ReadableFile>(platform_, handle, name);
+  RaiseFileError(IsStale(error) ? ENOENT : error, name);
 }
 
 std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name) {
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) LookAgain(platform_, name, lookup);
     FileHandle handle = -1;
     error = platform_.Open(name, OpenMode::kRead, 0, handle);
     if (error == ENOENT) return std::nullopt;
@@ -89,16 +118,23 @@ std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name) {
     if (error != 0) break;
     std::string bytes;
     char block[16384];
-    for (;;) {
+    // The present length, for a client that would stop reading at the end
+    // it last knew (lines another host appended since would be missed).
+    FileStatus status;
+    error = platform_.HandleStatus(handle, status);
+    while (error == 0) {
       size_t got = 0;
       error = platform_.Read(handle, block, sizeof block, got);
-      if (error == EINTR) continue;
+      if (error == EINTR) {
+        error = 0;
+        continue;
+      }
       if (error != 0 || got == 0) break;
       bytes.append(block, got);
     }
     CloseQuietly(platform_, handle);
     if (error == 0) return bytes;
-    if (!IsStale(error)) break;  // replaced under this host while read: read anew
+    if (!IsStale(error)) break;  // replaced under this host: read anew
   }
   RaiseFileError(IsStale(error) ? ENOENT : error, name);
 }
@@ -110,50 +146,60 @@ std::string FileSystem::ReadWholeFile(const std::string& name) {
 }
 
 uint64_t FileSystem::AppendWhole(const std::string& name, std::string_view bytes) {
-  FileHandle handle = -1;
-  bool created = false;
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) LookAgain(platform_, name, lookup);
+    FileHandle handle = -1;
+    bool created = false;
     error = platform_.Open(name, OpenMode::kAppend, 0, handle);
     if (error == ENOENT) {
       error = platform_.Open(name, OpenMode::kAppendCreate, 0666, handle);
       created = error == 0;
       if (error == EEXIST) continue;  // made by another request meanwhile
     }
-    if (!IsStale(error)) break;
-  }
-  if (error != 0) RaiseFileError(error, name);
+    if (IsStale(error)) continue;
+    if (error != 0) break;
 
-  FileStatus before;
-  error = platform_.HandleStatus(handle, before);
-  bool measured = error == 0;
-  if (error == 0) error = WriteAll(platform_, handle, bytes);
-  FileStatus after;
-  if (error == 0) error = platform_.HandleStatus(handle, after);
-  if (error != 0) {
-    // A part of a line (the disk filled up behind it) would join the next
-    // one: the file goes back to what it was.
-    if (created) {
-      (void)platform_.Unlink(name);
-    } else if (measured) {
-      (void)platform_.Truncate(handle, before.size);
-    }
-    CloseQuietly(platform_, handle);
-    RaiseFileError(error, name);
-  }
-  error = platform_.Close(handle);
-  if (error != 0 && error != EINTR) {
-    // The close reports a write that failed late (a network file system):
-    // the line may be in the file or not, so it is taken out again.
-    if (created) {
-      (void)platform_.Unlink(name);
-    } else if (platform_.Open(name, OpenMode::kAppend, 0, handle) == 0) {
-      (void)platform_.Truncate(handle, before.size);
+    FileStatus before;
+    error = platform_.HandleStatus(handle, before);
+    bool measured = error == 0;
+    if (error == 0) error = WriteAll(platform_, handle, bytes);
+    FileStatus after;
+    if (error == 0) error = platform_.HandleStatus(handle, after);
+    if (IsStale(error)) {
+      // The name stood for a file another host has removed or replaced:
+      // what reached that file is in no file of the shop, so the whole
+      // line goes to the file at the name now.
       CloseQuietly(platform_, handle);
+      continue;
     }
-    RaiseFileError(error, name);
+    if (error != 0) {
+      // A part of a line (the disk filled up behind it) would join the next
+      // one: the file goes back to what it was.
+      if (created) {
+        (void)platform_.Unlink(name);
+      } else if (measured) {
+        (void)platform_.Truncate(handle, before.size);
+      }
+      CloseQuietly(platform_, handle);
+      RaiseFileError(error, name);
+    }
+    error = platform_.Close(handle);
+    if (IsStale(error)) continue;  // a write held back until the close met a removed file
+    if (error != 0 && error != EINTR) {
+      // The close reports a write that failed late (a network file system):
+      // the line may be in the file or not, so it is taken out again.
+      if (created) {
+        (void)platform_.Unlink(name);
+      } else if (platform_.Open(name, OpenMode::kAppend, 0, handle) == 0) {
+        (void)platform_.Truncate(handle, before.size);
+        CloseQuietly(platform_, handle);
+      }
+      RaiseFileError(error, name);
+    }
+    return after.size;
   }
-  return after.size;
+  RaiseFileError(error, name);
 }
 
 int FileSystem::WriteTemporary(const std::string& name, std::string_view bytes, uint32_t access,
@@ -233,6 +279,7 @@ std::string FileSystem::PublishOnce(const std::string& name, std::string_view by
 void FileSystem::Remove(const std::string& name) {
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) LookAgain(platform_, name, lookup);
     error = platform_.Unlink(name);
     if (!IsStale(error)) break;
   }
@@ -241,6 +288,7 @@ void FileSystem::Remove(const std::string& name) {
 
 bool FileSystem::TryRemove(const std::string& name) noexcept {
   for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) LookAgain(platform_, name, lookup);
     int error = platform_.Unlink(name);
     if (!IsStale(error)) return error == 0;
   }
@@ -250,6 +298,7 @@ bool FileSystem::TryRemove(const std::string& name) noexcept {
 void FileSystem::Touch(const std::string& name) {
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) LookAgain(platform_, name, lookup);
     error = platform_.TouchModified(name);
     if (!IsStale(error)) break;
   }
@@ -258,6 +307,7 @@ void FileSystem::Touch(const std::string& name) {
 
 bool FileSystem::Exists(const std::string& name) {
   for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) platform_.Pause(kLookupPauses[lookup - 1]);
     FileStatus status;
     int error = platform_.Status(name, false, status);
     if (!IsStale(error)) return error == 0;
@@ -269,6 +319,7 @@ std::optional<int64_t> FileSystem::ModifiedTime(const std::string& name) {
   FileStatus status;
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) platform_.Pause(kLookupPauses[lookup - 1]);
     error = platform_.Status(name, false, status);
     if (!IsStale(error)) break;
   }
@@ -289,7 +340,16 @@ std::vector<std::string> FileSystem::ListFiles(const std::string& folder, std::s
 
 std::unique_ptr<HeldLock> FileSystem::Lock(const std::string& name) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  auto time_out = [&] {
+    throw ShopError(kPathFileAccess,
+                    "Lock not granted within " + std::to_string(kLockWaitSeconds) + " seconds (" + name + ").");
+  };
+  int stale = 0;  // lookups in a row that met a removed file
   for (;;) {
+    if (stale > 0) {
+      if (std::chrono::steady_clock::now() >= deadline) time_out();
+      LookAgain(platform_, name, std::min(stale, kLookups - 1));
+    }
     FileHandle handle = -1;
     int error = platform_.Open(name, OpenMode::kLock, 0, handle);
     if (error == ENOENT) {
@@ -298,32 +358,36 @@ std::unique_ptr<HeldLock> FileSystem::Lock(const std::string& name) {
       // Every account of the shop's group may lock it, whatever the umask.
       if (error == 0) (void)platform_.SetAccess(handle, kLockFileAccess);
     }
-    if (IsStale(error)) continue;
+    if (IsStale(error)) {
+      ++stale;
+      continue;
+    }
     if (error != 0) RaiseFileError(error, name);
 
     error = platform_.LockUntil(handle, deadline);
     if (error == ETIMEDOUT) {
       CloseQuietly(platform_, handle);
-      throw ShopError(kPathFileAccess, "Lock not granted within " + std::to_string(kLockWaitSeconds) +
-                                           " seconds (" + name + ").");
-    }
-    if (error != 0) {
-      CloseQuietly(platform_, handle);
-      RaiseFileError(error, name);
+      time_out();
     }
     // The operator's sweep may have removed the file while this caller
     // waited for it: then the lock guards nothing, and the file at the name
-    // (made anew by another caller, or by this one) is locked instead.
+    // (made anew by another caller, or by this one) is locked instead. Both
+    // statuses ask the file system, not a client's cache of it.
     FileStatus held;
     FileStatus named;
-    error = platform_.HandleStatus(handle, held);
-    int lookup = platform_.Status(name, false, named);
+    if (error == 0) error = platform_.HandleStatus(handle, held);
+    int lookup = error == 0 ? platform_.Status(name, false, named) : 0;
     if (error == 0 && lookup == 0 && held.links > 0 && held.device == named.device && held.inode == named.inode) {
       return std::make_unique<HeldLock>(platform_, handle, name);
     }
     CloseQuietly(platform_, handle);
+    if (IsStale(error) || IsStale(lookup)) {
+      ++stale;
+      continue;
+    }
     if (error != 0) RaiseFileError(error, name);
-    if (lookup != 0 && lookup != ENOENT && !IsStale(lookup)) RaiseFileError(lookup, name);
+    if (lookup != 0 && lookup != ENOENT) RaiseFileError(lookup, name);
+    stale = 0;
   }
 }
 

@@ -7,6 +7,13 @@
 // caller passes a path. Every failure raises the file error of its errno
 // (RaiseFileError), naming the file.
 //
+// Several hosts: a name another web host removed or replaced since this
+// host's client cached it ("stale file handle", at the open or only at the
+// first read or write through it) is looked up again, for up to about two
+// seconds, before its error stands; lengths are asked of the file system,
+// never of a client's cache. Under the caller's lock this reads and appends
+// to the file as the other host left it.
+//
 // Durability: ReplaceDurably and PublishOnce return only after the new file
 // and its name are on the disk (the file synced, then its folder).
 // AppendWhole does not sync: a line added just before a power cut may be
@@ -84,7 +91,9 @@ class FileSystem {
 
   // Appends `bytes` with one write, creating the file when missing. On any
   // failure the file is left as it was (cut back to its old length, or
-  // removed again when this call created it) and the error raised.
+  // removed again when this call created it) and the error raised. A write
+  // that met a file another host had removed or replaced is made again to
+  // the file at the name.
   // Returns the file's length after the append, measured while still open.
   // Not synced.
   uint64_t AppendWhole(const std::string& name, std::string_view bytes);

@@ -58,9 +58,16 @@ class Platform {
   // fsync(2): the file's data reaches the disk.
   virtual int Sync(FileHandle handle) = 0;
   virtual int Close(FileHandle handle) = 0;
+  // fstat(2), asking the file system itself (statx(2) with
+  // AT_STATX_FORCE_SYNC): a network or FUSE client answers with the file's
+  // length as it is now, not as it last saw it, and learns the new length
+  // for the reads that follow; a handle of a file another host removed
+  // gives ESTALE.
   virtual int HandleStatus(FileHandle handle, FileStatus& status) = 0;
 
-  // stat(2), or lstat(2) without `follow`.
+  // stat(2), or lstat(2) without `follow`, asking the file system itself
+  // as HandleStatus does. Where the name's cached entry stands for a file
+  // another host removed, this makes the kernel look the name up anew.
   virtual int Status(const std::string& name, bool follow, FileStatus& status) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // link(2): an existing `to` is EEXIST.
@@ -76,6 +83,9 @@ class Platform {
   // An exclusive fcntl(2) record lock of the whole file, waited for until
   // `deadline`; ETIMEDOUT when it passes first.
   virtual int LockUntil(FileHandle handle, std::chrono::steady_clock::time_point deadline) = 0;
+
+  // Waits, before a name that stayed stale is looked up again.
+  virtual void Pause(std::chrono::milliseconds time) = 0;
 
   // The access rights a new data file gets: 0666 less the umask.
   virtual uint32_t DataFileAccess() = 0;

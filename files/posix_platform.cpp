@@ -7,7 +7,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
 #include <cerrno>
+#include <thread>
 
 #include "files/platform.h"
 
@@ -17,14 +20,19 @@ namespace {
 
 int ErrorOf(int result) { return result == 0 ? 0 : errno; }
 
-void Fill(const struct stat& st, FileStatus& status) {
-  status.is_folder = S_ISDIR(st.st_mode);
-  status.mode = st.st_mode & 07777;
-  status.size = static_cast<uint64_t>(st.st_size);
-  status.modified = st.st_mtim.tv_sec;
-  status.device = st.st_dev;
-  status.inode = st.st_ino;
-  status.links = st.st_nlink;
+// statx(2) that bypasses the client's attribute cache; a local file system
+// answers as stat(2) would, at the same cost.
+int FreshStatus(int folder, const char* name, int flags, FileStatus& status) {
+  struct statx st;
+  if (statx(folder, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &st) != 0) return errno;
+  status.is_folder = S_ISDIR(st.stx_mode);
+  status.mode = st.stx_mode & 07777;
+  status.size = st.stx_size;
+  status.modified = st.stx_mtime.tv_sec;
+  status.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  status.inode = st.stx_ino;
+  status.links = st.stx_nlink;
+  return 0;
 }
 
 // The lock wait's alarm only interrupts the wait; the loop then looks at
@@ -78,17 +86,11 @@ class Posix : public Platform {
   int Close(FileHandle handle) override { return ErrorOf(close(handle)); }
 
   int HandleStatus(FileHandle handle, FileStatus& status) override {
-    struct stat st;
-    if (fstat(handle, &st) != 0) return errno;
-    Fill(st, status);
-    return 0;
+    return FreshStatus(handle, "", AT_EMPTY_PATH, status);
   }
 
   int Status(const std::string& name, bool follow, FileStatus& status) override {
-    struct stat st;
-    if ((follow ? stat(name.c_str(), &st) : lstat(name.c_str(), &st)) != 0) return errno;
-    Fill(st, status);
-    return 0;
+    return FreshStatus(AT_FDCWD, name.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, status);
   }
 
   int Rename(const std::string& from, const std::string& to) override {
@@ -167,6 +169,8 @@ class Posix : public Platform {
     sigaction(SIGALRM, &previous_action, nullptr);
     return error;
   }
+
+  void Pause(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
 
   uint32_t DataFileAccess() override {
     mode_t mask = umask(0);

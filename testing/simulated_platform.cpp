@@ -19,6 +19,11 @@ void SimulatedPlatform::FailCallsNaming(const std::string& name, int error, int 
   failing_count_ = count;
 }
 
+void SimulatedPlatform::StaleOpensOf(const std::string& name, int count) {
+  stale_name_ = name;
+  stale_opens_ = count;
+}
+
 void SimulatedPlatform::CutPower() {
   names_ = durable_names_;
   for (auto& [name, inode] : names_) inode->data = inode->synced;
@@ -26,6 +31,7 @@ void SimulatedPlatform::CutPower() {
   fail_at_ = 0;
   crash_after_ = -1;
   failing_count_ = 0;
+  stale_opens_ = 0;
 }
 
 void SimulatedPlatform::PutFile(const std::string& name, const std::string& bytes) {
@@ -64,6 +70,21 @@ int SimulatedPlatform::Begin(const std::string& name) {
   return 0;
 }
 
+SimulatedPlatform::OpenFile* SimulatedPlatform::BeginOn(FileHandle handle, int& error) {
+  error = Begin();
+  if (error != 0) return nullptr;
+  auto found = handles_.find(handle);
+  if (found == handles_.end()) {
+    error = EBADF;
+    return nullptr;
+  }
+  if (found->second.stale) {
+    error = ESTALE;
+    return nullptr;
+  }
+  return &found->second;
+}
+
 std::shared_ptr<SimulatedPlatform::Inode> SimulatedPlatform::NewInode() {
   auto inode = std::make_shared<Inode>();
   inode->number = next_inode_++;
@@ -94,6 +115,10 @@ int SimulatedPlatform::Open(const std::string& name, OpenMode mode, uint32_t acc
     file.inode = found->second;
   }
   file.append = mode == OpenMode::kAppend || mode == OpenMode::kAppendCreate;
+  if (!create && stale_opens_ > 0 && name == stale_name_) {
+    --stale_opens_;
+    file.stale = true;
+  }
   handle = next_handle_++;
   handles_[handle] = file;
   return 0;
@@ -118,10 +143,10 @@ int SimulatedPlatform::CreateUnique(std::string& name, int suffix_length, FileHa
 }
 
 int SimulatedPlatform::Read(FileHandle handle, char* buffer, size_t size, size_t& got) {
-  if (int error = Begin()) return error;
-  auto found = handles_.find(handle);
-  if (found == handles_.end()) return EBADF;
-  OpenFile& file = found->second;
+  int error = 0;
+  OpenFile* open = BeginOn(handle, error);
+  if (open == nullptr) return error;
+  OpenFile& file = *open;
   const std::string& data = file.inode->data;
   got = file.position < data.size() ? std::min(size, data.size() - file.position) : 0;
   std::memcpy(buffer, data.data() + file.position, got);
@@ -130,10 +155,10 @@ int SimulatedPlatform::Read(FileHandle handle, char* buffer, size_t size, size_t
 }
 
 int SimulatedPlatform::Write(FileHandle handle, const char* bytes, size_t size, size_t& written) {
-  if (int error = Begin()) return error;
-  auto found = handles_.find(handle);
-  if (found == handles_.end()) return EBADF;
-  OpenFile& file = found->second;
+  int error = 0;
+  OpenFile* open = BeginOn(handle, error);
+  if (open == nullptr) return error;
+  OpenFile& file = *open;
   written = write_limit_ > 0 ? std::min(size, write_limit_) : size;
   std::string& data = file.inode->data;
   if (file.append) file.position = data.size();
@@ -144,42 +169,42 @@ int SimulatedPlatform::Write(FileHandle handle, const char* bytes, size_t size, 
 }
 
 int SimulatedPlatform::Truncate(FileHandle handle, uint64_t length) {
-  if (int error = Begin()) return error;
-  auto found = handles_.find(handle);
-  if (found == handles_.end()) return EBADF;
-  found->second.inode->data.resize(length);
+  int error = 0;
+  OpenFile* open = BeginOn(handle, error);
+  if (open == nullptr) return error;
+  open->inode->data.resize(length);
   return 0;
 }
 
 int SimulatedPlatform::SetAccess(FileHandle handle, uint32_t access) {
-  if (int error = Begin()) return error;
-  auto found = handles_.find(handle);
-  if (found == handles_.end()) return EBADF;
-  found->second.inode->access = access;
+  int error = 0;
+  OpenFile* open = BeginOn(handle, error);
+  if (open == nullptr) return error;
+  open->inode->access = access;
   return 0;
 }
 
 int SimulatedPlatform::Sync(FileHandle handle) {
-  if (int error = Begin()) return error;
-  auto found = handles_.find(handle);
-  if (found == handles_.end()) return EBADF;
-  found->second.inode->synced = found->second.inode->data;
+  int error = 0;
+  OpenFile* open = BeginOn(handle, error);
+  if (open == nullptr) return error;
+  open->inode->synced = open->inode->data;
   return 0;
 }
 
 int SimulatedPlatform::Close(FileHandle handle) {
-  if (int error = Begin()) {
-    handles_.erase(handle);  // a failed close still closes
-    return error;
-  }
-  return handles_.erase(handle) == 1 ? 0 : EBADF;
+  int error = 0;
+  BeginOn(handle, error);
+  if (error == EBADF) return error;
+  handles_.erase(handle);  // a failed close still closes
+  return error;
 }
 
 int SimulatedPlatform::HandleStatus(FileHandle handle, FileStatus& status) {
-  if (int error = Begin()) return error;
-  auto found = handles_.find(handle);
-  if (found == handles_.end()) return EBADF;
-  Fill(*found->second.inode, status);
+  int error = 0;
+  OpenFile* open = BeginOn(handle, error);
+  if (open == nullptr) return error;
+  Fill(*open->inode, status);
   return 0;
 }
 
@@ -233,8 +258,9 @@ int SimulatedPlatform::ListFolder(const std::string&, std::vector<FolderEntry>& 
 }
 
 int SimulatedPlatform::LockUntil(FileHandle handle, std::chrono::steady_clock::time_point) {
-  if (int error = Begin()) return error;
-  return handles_.count(handle) == 1 ? 0 : EBADF;
+  int error = 0;
+  BeginOn(handle, error);
+  return error;
 }
 
 }  // namespace bazaro::testing

@@ -27,6 +27,11 @@ class SimulatedPlatform : public Platform {
   // The next `count` calls that name `name` fail with `error` (ESTALE: the
   // name was removed or replaced by another host since this one looked).
   void FailCallsNaming(const std::string& name, int error, int count);
+  // The next `count` opens of `name` succeed, but every later call on such
+  // a handle fails with ESTALE, as on a client that opens through a cached
+  // entry of a file another host has since removed or replaced (and only
+  // finds out at the first read, write or status).
+  void StaleOpensOf(const std::string& name, int count);
   // At most this many bytes go in one write (0: no limit).
   void LimitWrites(size_t bytes) { write_limit_ = bytes; }
   // The power fails: unsynced data and unsynced names are lost, every
@@ -34,6 +39,8 @@ class SimulatedPlatform : public Platform {
   void CutPower();
   // Calls made so far.
   int calls() const { return calls_; }
+  // The time the layer paused for, all together.
+  std::chrono::milliseconds paused() const { return paused_; }
 
   // A file put in place as if long ago: synced, its name durable.
   void PutFile(const std::string& name, const std::string& bytes);
@@ -60,6 +67,7 @@ class SimulatedPlatform : public Platform {
   int SyncFolder(const std::string& folder) override;
   int ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
   int LockUntil(FileHandle handle, std::chrono::steady_clock::time_point deadline) override;
+  void Pause(std::chrono::milliseconds time) override { paused_ += time; }
   uint32_t DataFileAccess() override { return 0644; }
 
  private:
@@ -73,9 +81,13 @@ class SimulatedPlatform : public Platform {
     std::shared_ptr<Inode> inode;
     size_t position = 0;
     bool append = false;
+    bool stale = false;
   };
   // Counts the call; 0 to go on, or the errno it fails with.
   int Begin(const std::string& name = "");
+  // The same for a call on a handle: the open file, or nullptr with the
+  // errno in `error`.
+  OpenFile* BeginOn(FileHandle handle, int& error);
   std::shared_ptr<Inode> NewInode();
   void Fill(const Inode& inode, FileStatus& status) const;
 
@@ -93,6 +105,9 @@ class SimulatedPlatform : public Platform {
   int failing_error_ = 0;
   int failing_count_ = 0;
   size_t write_limit_ = 0;
+  std::string stale_name_;
+  int stale_opens_ = 0;
+  std::chrono::milliseconds paused_{0};
 };
 
 }  // namespace bazaro::testing
