@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "files/platform.h"
@@ -174,6 +176,71 @@ TEST(OtherHost, ANameRemovedOrReplacedElsewhereIsLookedUpAnew) {
   platform.FailCallsNaming("7001.txt", ESTALE, 1);
   files.Remove("7001.txt");
   EXPECT_FALSE(files.Exists("7001.txt"));
+}
+
+// A client that opened through its cached entry of a file another host has
+// since replaced only learns so at the first read, write or status of the
+// handle; until its cache expires every open of the name does the same.
+TEST(OtherHost, AHandleFoundStaleAfterTheOpenIsOpenedAnewUntilTheCacheExpires) {
+  struct Case {
+    const char* what;
+    std::function<std::string(FileSystem&)> step;  // returns what the caller saw
+    std::string cart_after;                        // the file at the name afterwards
+  };
+  const std::string cart = "\"4\",1\r\n";
+  const std::vector<Case> cases = {
+      {"read", [](FileSystem& files) { return files.ReadIfPresent("7001.txt").value_or("(none)"); }, cart},
+      {"open for reading",
+       [](FileSystem& files) {
+         char buffer[64];
+         size_t got = files.OpenForReading("7001.txt")->Read(buffer, sizeof buffer);
+         return std::string(buffer, got);
+       },
+       cart},
+      {"append", [](FileSystem& files) { return std::to_string(files.AppendWhole("7001.txt", "\"5\",1\r\n")); },
+       cart + "\"5\",1\r\n"},
+      {"lock", [](FileSystem& files) { return files.Lock("7001.txt")->name(); }, cart},
+  };
+  const std::map<std::string, std::string> seen = {
+      {"read", cart}, {"open for reading", cart}, {"append", "14"}, {"lock", "7001.txt"}};
+  for (const Case& c : cases) {
+    for (int stale_opens : {1, 4}) {
+      SimulatedPlatform platform;
+      platform.PutFile("7001.txt", cart);
+      FileSystem files(platform);
+      platform.StaleOpensOf("7001.txt", stale_opens);
+      std::string context = std::string(c.what) + ", stale opens: " + std::to_string(stale_opens);
+      EXPECT_EQ(c.step(files), seen.at(c.what)) << context;
+      // Written once, to the file at the name; nothing lost or doubled.
+      EXPECT_EQ(platform.FileBytes("7001.txt"), c.cart_after) << context;
+      EXPECT_EQ(platform.OpenHandles(), 0) << context;
+    }
+  }
+  // No pause where nothing is stale: the one-host path costs nothing more.
+  SimulatedPlatform platform;
+  platform.PutFile("7001.txt", cart);
+  FileSystem files(platform);
+  files.AppendWhole("7001.txt", "\"5\",1\r\n");
+  EXPECT_EQ(files.ReadIfPresent("7001.txt"), cart + "\"5\",1\r\n");
+  EXPECT_EQ(platform.paused().count(), 0);
+}
+
+TEST(OtherHost, ANameThatStaysStaleLongerThanTheCachesLastIsAnErrorAndChangesNothing) {
+  const std::string cart = "\"4\",1\r\n";
+  for (bool append : {false, true}) {
+    SimulatedPlatform platform;
+    platform.PutFile("7001.txt", cart);
+    FileSystem files(platform);
+    platform.StaleOpensOf("7001.txt", 1000);
+    EXPECT_THROW(append ? (void)files.AppendWhole("7001.txt", "\"5\",1\r\n") : (void)files.ReadIfPresent("7001.txt"),
+                 ShopError)
+        << append;
+    // Looked up again for longer than a client's one-second caches, not for ever.
+    EXPECT_GT(platform.paused(), std::chrono::milliseconds(1000)) << append;
+    EXPECT_LT(platform.paused(), std::chrono::milliseconds(5000)) << append;
+    EXPECT_EQ(platform.FileBytes("7001.txt"), cart) << append;
+    EXPECT_EQ(platform.OpenHandles(), 0) << append;
+  }
 }
 
 TEST(Names, TemporaryFilesAndPatterns) {
