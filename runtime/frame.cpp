@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "runtime/response.h"
+#include "text/letter_case.h"
 #include "text/shop_error.h"
 
 namespace bazaro {
@@ -59,9 +60,7 @@ void SendErrorPage(int number, const std::string& error_message) noexcept {
 void LogError(const ProgramInfo& program, int number, std::string_view description) noexcept {
   try {
     std::string line;
-    for (const char* c = program.title; *c; ++c) {
-      line += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
-    }
+    for (const char* c = program.title; *c; ++c) line += LowerLetter(*c);
     line += ".exe: ";
     for (char c : description) {
       unsigned char byte = static_cast<unsigned char>(c);
