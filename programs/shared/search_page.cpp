@@ -148,7 +148,6 @@ void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std
     // search itself used all of it.
     ItemWriter log("notfound.log", ItemWriter::Mode::kAppend);
     log.WriteItems({Item::CallerLine(std::string_view(text).substr(0, kLoggedSearchText))});
-    log.Close();
   } else {
     SendLine("<center><b>No match for " + shown_text + " was found ...</b></center>");
   }
