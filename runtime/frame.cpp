@@ -1,9 +1,7 @@
 #include "runtime/frame.h"
 
-#include <sys/types.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <new>
 #include <string>
 #include <string_view>
@@ -67,13 +65,7 @@ void LogError(const ProgramInfo& program, int number, std::string_view descripti
       if (byte >= 0x20 && byte != 0x7f) line += c;
     }
     line += " Error Number = " + std::to_string(number) + "\n";
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      ssize_t n = write(STDERR_FILENO, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<size_t>(n));
-    }
+    SendErrorLogLine(line);
   } catch (...) {
     // No memory for the log line: the page has gone out all the same.
   }
