@@ -1,7 +1,7 @@
 #include "shopdata/cart.h"
 
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
