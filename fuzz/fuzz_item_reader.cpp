@@ -321,7 +321,6 @@ void WrittenItemsReadBack(fuzz::Input& input) {
   {
     ItemWriter writer(fuzz::ScratchPath(), ItemWriter::Mode::kWrite);
     for (const auto& items : lines) WriteLine(writer, items);
-    writer.Close();
   }
   ItemReader reader(fuzz::ScratchPath());
   for (size_t l = 0; l < lines.size(); ++l) {

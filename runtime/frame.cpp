@@ -1,14 +1,13 @@
 #include "runtime/frame.h"
 
-#include <sys/types.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "runtime/response.h"
+#include "text/letter_case.h"
 #include "text/shop_error.h"
 
 namespace bazaro {
@@ -59,22 +58,14 @@ void SendErrorPage(int number, const std::string& error_message) noexcept {
 void LogError(const ProgramInfo& program, int number, std::string_view description) noexcept {
   try {
     std::string line;
-    for (const char* c = program.title; *c; ++c) {
-      line += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
-    }
+    for (const char* c = program.title; *c; ++c) line += LowerLetter(*c);
     line += ".exe: ";
     for (char c : description) {
       unsigned char byte = static_cast<unsigned char>(c);
       if (byte >= 0x20 && byte != 0x7f) line += c;
     }
     line += " Error Number = " + std::to_string(number) + "\n";
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      ssize_t n = write(STDERR_FILENO, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<size_t>(n));
-    }
+    SendErrorLogLine(line);
   } catch (...) {
     // No memory for the log line: the page has gone out all the same.
   }

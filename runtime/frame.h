@@ -1,6 +1,8 @@
 // The frame every program runs: read the request, write the header, run the
-// program's main procedure, and turn any run-time error into the
-// internal-error page. A program supplies only what ProgramInfo holds.
+// program's main procedure, send the page, and turn any run-time error into
+// the internal-error page (with its HTTP status) in place of the page and
+// one line of the web server's error log. A program supplies only what
+// ProgramInfo holds.
 #ifndef BAZARO_RUNTIME_FRAME_H_
 #define BAZARO_RUNTIME_FRAME_H_
 
@@ -26,7 +28,8 @@ struct ProgramInfo {
   int32_t max_request_body = kMaxRequestBody;  // a longer POST body is refused unread
 };
 
-// Runs one request and returns the process's exit status.
+// Runs one request and returns the process's exit status: 0, or 1 after an
+// error page.
 int CgiMain(const ProgramInfo& program);
 
 // The request being served.

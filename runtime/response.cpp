@@ -12,9 +12,9 @@ std::string page_colour = "#FFFFFF";
 std::string page;  // what the run has written so far
 
 // Finishes a short write to a pipe; a failure ends the writing.
-void WriteOut(std::string_view bytes) {
+void WriteOut(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(n));
@@ -49,8 +49,10 @@ void SendFooter() { SendLine(std::string_view("</BODY></HTML>")); }
 void DiscardPage() { std::string().swap(page); }
 
 void SendPage() {
-  WriteOut(page);
+  WriteOut(STDOUT_FILENO, page);
   page.clear();
 }
+
+void SendErrorLogLine(std::string_view line) { WriteOut(STDERR_FILENO, line); }
 
 }  // namespace bazaro

@@ -28,6 +28,9 @@ void DiscardPage();
 // Writes the page gathered so far to standard output and empties it. A
 // failed write is not repeated: the web server reads only what arrives.
 void SendPage();
+// Writes one line (its line end included) to standard error, the web
+// server's error log, at once and the same way.
+void SendErrorLogLine(std::string_view line);
 
 // The page background of this program ("#FFFFFF", or "#C0FFC0" on the order
 // desk); set once by the frame.

@@ -1,10 +1,7 @@
 #include "shopdata/card_attempts.h"
 
-#include <cerrno>
-
 #include "files/file_system.h"
 #include "shopdata/item_writer.h"
-#include "text/shop_error.h"
 
 namespace bazaro {
 

@@ -1,7 +1,7 @@
 #include "shopdata/cart.h"
 
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -157,9 +157,9 @@ std::string CartStemOf(const std::string& cart_file_name) {
   return std::string(name);
 }
 
-void ConsolidateCartLocked(const std::string& cart_file_name) {
+std::optional<CartContents> ConsolidateCartLocked(const std::string& cart_file_name) {
   std::optional<std::string> old_bytes = Files().ReadIfPresent(cart_file_name);
-  if (!old_bytes) return;  // nothing is created
+  if (!old_bytes) return std::nullopt;  // nothing is created
   ItemReader reader(std::string_view(*old_bytes), cart_file_name);
   CartContents contents = ReadCartLines(reader);
   if (contents.ends_mid_line) Raise(kInputPastEnd);
@@ -172,6 +172,8 @@ void ConsolidateCartLocked(const std::string& cart_file_name) {
   } else {
     Files().ReplaceDurably(cart_file_name, bytes);
   }
+  ItemReader consolidated(std::string_view(bytes), cart_file_name);
+  return ReadCartLines(consolidated);
 }
 
 void ConsolidateCart(const std::string& cart_file_name) {
@@ -180,10 +182,8 @@ void ConsolidateCart(const std::string& cart_file_name) {
 }
 
 std::optional<CartContents> ConsolidateAndReadCart(const std::string& stem) {
-  std::string cart = CartFileName(stem);
   CartLock lock(stem);
-  ConsolidateCartLocked(cart);
-  return ReadCartIfPresent(cart);
+  return ConsolidateCartLocked(CartFileName(stem));
 }
 
 bool CartMergesWith(const std::vector<CartLine>& lines, const CartLine& added) {

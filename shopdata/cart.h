@@ -68,11 +68,14 @@ std::string CartStemOf(const std::string& cart_file_name);
 // Takes the cart's CartLock for the whole read-merge-write. A process that
 // already holds that lock must call ConsolidateCartLocked instead: a second
 // lock on the same file in one process would release the first when it ends.
+// ConsolidateCartLocked returns the cart as it now stands, read from the
+// bytes the file holds (no second read of the file); empty when there is
+// no cart.
 void ConsolidateCart(const std::string& cart_file_name);
-void ConsolidateCartLocked(const std::string& cart_file_name);
+std::optional<CartContents> ConsolidateCartLocked(const std::string& cart_file_name);
 
-// Consolidates the caller's cart and reads it back as one step under the
-// caller's CartLock, so the lines read are the consolidated ones and no other
+// Consolidates the caller's cart and returns it as one step under the
+// caller's CartLock, so the lines are the consolidated ones and no other
 // request changes the cart in between. Empty when the caller has no cart.
 std::optional<CartContents> ConsolidateAndReadCart(const std::string& stem);
 

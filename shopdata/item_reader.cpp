@@ -1,7 +1,6 @@
 #include "shopdata/item_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "files/file_system.h"

@@ -98,7 +98,6 @@ TEST(ItemWriter, WritesLinesThatReadBack) {
   {
     ItemWriter writer(file.path(), ItemWriter::Mode::kWrite);
     writer.WriteItems({"NAME", "Jane Roe"});
-    writer.Close();
   }
   {
     ItemWriter writer(file.path(), ItemWriter::Mode::kAppend);

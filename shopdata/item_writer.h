@@ -69,8 +69,6 @@ class ItemWriter {
   // (the disk-full error when there is no room).
   void WriteItems(std::initializer_list<Item> items);
   void WriteLine(std::string_view bytes);
-  // Ends the writing; every line is in the file already.
-  void Close() {}
 
  private:
   std::string path_;

@@ -5,9 +5,17 @@
 
 namespace bazaro {
 
+namespace {
+
+constexpr std::string_view kOrderFilePattern = "*.ord";
+
+}  // namespace
+
 std::vector<std::string> ListOrderFiles(const std::string& directory) {
-  return Files().ListFiles(directory, "*.ord");
+  return Files().ListFiles(directory, kOrderFilePattern);
 }
+
+bool IsOrderFileName(std::string_view name) { return MatchesIgnoringCase(name, kOrderFilePattern); }
 
 std::optional<std::string> FindFileIgnoringCase(std::string_view name, const std::string& directory) {
   std::optional<std::string> found;

@@ -16,6 +16,8 @@ namespace bazaro {
 // are not orders and are left out. A directory that cannot be listed
 // raises its file error.
 std::vector<std::string> ListOrderFiles(const std::string& directory = ".");
+// Whether ListOrderFiles lists a file of this name.
+bool IsOrderFileName(std::string_view name);
 
 // The file of the directory whose name equals `name` ignoring letter case:
 // the one spelt exactly so when there is one, else the first in byte order.

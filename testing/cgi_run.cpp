@@ -92,7 +92,6 @@ std::string ReadToEnd(int fd) {
 
 namespace {
 
-
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());

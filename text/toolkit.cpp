@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "text/letter_case.h"
 #include "text/shop_error.h"
 
 namespace bazaro {
@@ -132,8 +133,7 @@ Mode ReadMode(const Arg& mode) {
     return result;
   }
   if (mode.text().empty()) return result;
-  char c = mode.text()[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  char c = UpperLetter(mode.text()[0]);
   if (c == 'A' || c == 'B' || c == 'L' || c == 'T') result.letter = c;
   return result;
 }

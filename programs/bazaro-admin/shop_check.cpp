@@ -252,14 +252,14 @@ class Checker {
       bool lower = std::any_of(item.value.begin(), item.value.end(), [](char c) { return c >= 'a' && c <= 'z'; });
       if (lower) {
         add("field " + std::to_string(field) + " " + Quoted(item.value) +
-                                 " has lower-case letters: searches never find them");
+            " has lower-case letters: searches never find them");
       }
     } else if (field == 3) {
       if (!StartsWithNumber(item.value)) {
         add("price " + Quoted(item.value) + " does not start with a number: it reads as 0");
       } else if (item.value.find(',') != std::string::npos) {
         add("price " + Quoted(item.value) + " reads as " + NumberText(LeadingNumber(item.value)) +
-                                 ": a comma ends the number");
+            ": a comma ends the number");
       }
     }
   }

@@ -8,6 +8,7 @@
 
 #include "files/file_system.h"
 #include "text/shop_error.h"
+#include "shopdata/caller.h"
 #include "shopdata/card_attempts.h"
 #include "shopdata/order_listing.h"
 #include "shopdata/shop_config.h"
@@ -60,7 +61,7 @@ class Sweeper {
     std::vector<std::string> names = Files().ListFiles(".", "*");
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-      if (kept_.count(name) || IsOrderFile(name)) continue;
+      if (kept_.count(name) || IsOrderFileName(name)) continue;
       if (IsTemporaryFileName(name)) {
         Attempt(name, [&] {
           // A request's own temporary file is renamed away at any moment.
@@ -73,18 +74,12 @@ class Sweeper {
       if (!stem.empty()) callers.insert(stem);
     }
     for (const std::string& stem : callers) {
-      Attempt(stem + ".lck", [&] { SweepCaller(stem); });
+      Attempt(LockFileName(stem), [&] { SweepCaller(stem); });
     }
     return std::move(report_);
   }
 
  private:
-  static bool IsOrderFile(std::string_view name) {
-    if (name.size() < 4) return false;
-    std::string_view ending = name.substr(name.size() - 4);
-    return ending[0] == '.' && (ending[1] | 0x20) == 'o' && (ending[2] | 0x20) == 'r' && (ending[3] | 0x20) == 'd';
-  }
-
   // Whether the file is missing or was last changed before the idle limit.
   bool Idle(const std::string& name) {
     std::optional<int64_t> changed = Files().ModifiedTime(name);
@@ -92,9 +87,9 @@ class Sweeper {
   }
 
   void SweepCaller(const std::string& stem) {
-    std::string cart = stem + ".txt";
+    std::string cart = CartFileName(stem);
     std::string attempts = CardAttemptFile(stem);
-    std::string lock_name = stem + ".lck";
+    std::string lock_name = LockFileName(stem);
     if (dry_run_) {
       if (!Idle(cart) || !Idle(attempts)) return;
       for (const std::string& name : {cart, attempts, lock_name}) {

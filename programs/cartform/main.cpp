@@ -113,12 +113,12 @@ void ShowOrderForm() {
     // Tidying the cart, the card-attempt rule and reading the cart happen
     // under the caller's cart lock: no addition or order runs in between.
     CartLock lock(stem);
-    ConsolidateCartLocked(cart);
+    contents = ConsolidateCartLocked(cart);
     if (CountCardAttempts(stem).value_or(0) >= MaxCardAttempts) {
       DeleteCardAttemptFile(stem);
       DeleteCart(cart);
+      contents.reset();
     }
-    contents = ReadCartIfPresent(cart);
   }
   if (contents) {
     SendFinalCart(config, *contents);

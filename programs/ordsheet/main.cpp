@@ -17,6 +17,7 @@
 #include "shopdata/order_file.h"
 #include "shopdata/order_listing.h"
 #include "shopdata/shop_config.h"
+#include "text/letter_case.h"
 
 namespace bazaro {
 namespace {
@@ -24,10 +25,7 @@ namespace {
 // The order file name from "field1": upper-cased, with ".ord" added unless
 // it already holds ".ORD".
 std::string SheetFileName(const std::string& field) {
-  std::string name = field;
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string name = UpperCase(field);
   if (name.find(".ORD") == std::string::npos) name += ".ord";
   return name;
 }

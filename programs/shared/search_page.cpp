@@ -11,6 +11,7 @@
 #include "runtime/user_text.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
+#include "text/letter_case.h"
 #include "text/numbers.h"
 
 namespace bazaro {
@@ -35,14 +36,6 @@ class ItemCounter {
   double value_;
   bool whole_;
 };
-
-// Fields 1 and 2 hold upper-case text; only ASCII letters are raised.
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 bool Holds(const CatalogRecord& record, const std::string& text) {
   return record[1].find(text) != std::string::npos || record[2].find(text) != std::string::npos;
@@ -155,7 +148,6 @@ void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std
     // search itself used all of it.
     ItemWriter log("notfound.log", ItemWriter::Mode::kAppend);
     log.WriteItems({Item::CallerLine(std::string_view(text).substr(0, kLoggedSearchText))});
-    log.Close();
   } else {
     SendLine("<center><b>No match for " + shown_text + " was found ...</b></center>");
   }
