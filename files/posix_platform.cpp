@@ -1,14 +1,13 @@
 // The operating system's file calls behind the file layer.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -34,10 +33,6 @@ int FreshStatus(int folder, const char* name, int flags, FileStatus& status) {
   status.links = st.stx_nlink;
   return 0;
 }
-
-// The lock wait's alarm only interrupts the wait; the loop then looks at
-// the clock.
-void OnLockAlarm(int) {}
 
 class Posix : public Platform {
  public:
@@ -138,36 +133,18 @@ class Posix : public Platform {
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (fcntl(handle, F_SETLK, &lock) == 0) return 0;  // nobody holds it: no waiting
-    if (errno != EACCES && errno != EAGAIN) return errno;
-
-    // Wait in F_SETLKW, woken every quarter second by an alarm that only
-    // interrupts it, until the lock is granted or the deadline passes.
-    struct sigaction alarm_action = {};
-    struct sigaction previous_action;
-    alarm_action.sa_handler = OnLockAlarm;
-    sigemptyset(&alarm_action.sa_mask);  // no SA_RESTART: the alarm ends the wait
-    sigaction(SIGALRM, &alarm_action, &previous_action);
-    struct itimerval tick = {};
-    tick.it_value.tv_usec = 250000;
-    tick.it_interval.tv_usec = 250000;
-    struct itimerval previous_timer;
-    setitimer(ITIMER_REAL, &tick, &previous_timer);
-    int error = 0;
+    // Asked again and again without waiting in the kernel: a blocking
+    // request that a signal or timer broke off can stay queued in a network
+    // file system's lock server, and a process never waits past the deadline.
+    auto pause = std::chrono::milliseconds(2);
     for (;;) {
-      if (fcntl(handle, F_SETLKW, &lock) == 0) break;
-      if (errno != EINTR) {
-        error = errno;
-        break;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        error = ETIMEDOUT;
-        break;
-      }
+      if (fcntl(handle, F_SETLK, &lock) == 0) return 0;
+      if (errno != EACCES && errno != EAGAIN && errno != EINTR) return errno;
+      auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return ETIMEDOUT;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    setitimer(ITIMER_REAL, &previous_timer, nullptr);
-    sigaction(SIGALRM, &previous_action, nullptr);
-    return error;
   }
 
   void Pause(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
