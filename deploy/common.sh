@@ -23,6 +23,17 @@ is_root() { [ "$(id -u)" -eq 0 ]; }
 
 # For the served tests: skips the test (exit 77) unless BIN_DIR holds all
 # twelve built programs; a partial build has nothing to serve.
+# For the served tests: a fresh folder for a site, open to the server's
+# account. As root the server runs as that account, which must reach the
+# site: /tmp lets everybody through, a private TMPDIR may not.
+served_test_folder() { # NAME
+  local scratch folder
+  if is_root; then scratch=/tmp; else scratch=${TMPDIR:-/tmp}; fi
+  folder=$(mktemp -d "$scratch/bazaro-$1.XXXXXX")
+  chmod 0755 "$folder"
+  echo "$folder"
+}
+
 require_built_programs() { # BIN_DIR
   local p
   for p in "${SHOP_PROGRAMS[@]}"; do

@@ -31,11 +31,7 @@ if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" \
      npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
 fi
 
-# As root the server runs as its own user, which must reach the shop: /tmp
-# lets everybody through, a private TMPDIR or the build folder may not.
-if [ "$(id -u)" -eq 0 ]; then scratch=/tmp; else scratch=${TMPDIR:-/tmp}; fi
-work=$(mktemp -d "$scratch/bazaro-walk.XXXXXX")
-chmod 0755 "$work"
+work=$(served_test_folder "walk")
 server=""
 cleanup() {
   if [ -n "$server" ]; then

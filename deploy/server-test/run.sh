@@ -26,10 +26,7 @@ for tool in "${need[@]}" curl htpasswd openssl; do
   command -v "$tool" >/dev/null || [ -x "$tool" ] || { echo "missing: $tool (scripts/install-deps test)" >&2; exit 1; }
 done
 
-# As root the server runs as the shop's account, which must reach the site.
-if [ "$(id -u)" -eq 0 ]; then scratch=/tmp; else scratch=${TMPDIR:-/tmp}; fi
-work=$(mktemp -d "$scratch/bazaro-$server.XXXXXX")
-chmod 0755 "$work"
+work=$(served_test_folder "$server")
 serve_pid=""
 stop_server() {
   if [ -n "$serve_pid" ]; then
