@@ -183,12 +183,19 @@ code=$(status --path-as-is "$base/../staff.htpasswd")
 case "$code" in 400|403|404) pass "path climbing out of the document root ($code)" ;;
   *) fail "path climbing out of the document root: $code" ;; esac
 
-# Request-size limits: 1 MiB for every program, 32 KiB for ordpost.
+# Request-size limits: 1 MiB for every program, 32 KiB for ordpost, 16 KiB
+# for the searches (refused by the programs, whose page goes through).
 head -c 1100000 /dev/zero | tr '\0' 'a' > "$work/big"
-check "body over 1 MiB" 413 "$(status --data-binary @"$work/big" "$base/bazaro.exe")"
+check "body over 1 MiB" 413 "$(status --data-binary @"$work/big" "$base/cartshow.exe")"
 head -c 40000 "$work/big" > "$work/40k"
 check "ordpost body over 32 KiB" 413 "$(status --data-binary @"$work/40k" "$base/ordpost.exe")"
-check "body of 40 KiB to another program" 200 "$(status --data-binary @"$work/40k" "$base/bazaro.exe")"
+check "body of 40 KiB to another program" 200 "$(status --data-binary @"$work/40k" "$base/cartshow.exe")"
+head -c 1048000 "$work/big" > "$work/1m"
+for u in bazaro.exe dbscan.exe; do
+  for f in 40k 1m; do
+    check "search body of $f to $u" 413 "$(status "${staff[@]}" --data-binary @"$work/$f" "$base/$u")"
+  done
+done
 
 # No clear card number on disk, not even in the server's spool: a slow
 # order form of 200 KB holding a card number is refused, and while it is
@@ -245,8 +252,13 @@ sent_in_urls() { # BASE ORDER_CARD OTHER_CARD
   for u in '/./ordpost.exe' '/ordpost%2eexe' '/x/../ordpost.exe' '/%6frdpost.exe' '/ordpost.exe'; do
     check "order URL $u with a query" 403 "$(status -k --path-as-is "$1$u?field11=VISA&field12=$2&field13=12/29")"
   done
-  check "order posted to a URL with a query" 403 \
-    "$(status -k -d field1=Eve --path-as-is "$1/./ordpost.exe?field12=$2")"
+  # lighttpd may answer before the body is read and close the connection
+  # under the client's feet (000): asked again then.
+  for _ in 1 2 3; do
+    code=$(status -k -d field1=Eve --path-as-is "$1/./ordpost.exe?field12=$2")
+    [ "$code" != 000 ] && break
+  done
+  check "order posted to a URL with a query" 403 "$code"
   for u in '/bazaro.exe' '/x/../cartshow.exe' '/nothing.htm' '/ordpick.exe' '/shop/bazaro.ini'; do
     status -k --path-as-is "$1$u?field12=$3" >/dev/null
   done

@@ -24,5 +24,7 @@ void CatalogSearch() { SearchPage(kCatalogSearch); }
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"BAZARO", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::CatalogSearch});
+  bazaro::ProgramInfo program{"BAZARO", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::CatalogSearch};
+  program.max_request_body = bazaro::kSearchFormLimit;
+  return bazaro::CgiMain(program);
 }

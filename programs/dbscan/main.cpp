@@ -24,5 +24,7 @@ void DatabaseSearch() { SearchPage(kDatabaseSearch); }
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"DBSCAN", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::DatabaseSearch});
+  bazaro::ProgramInfo program{"DBSCAN", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::DatabaseSearch};
+  program.max_request_body = bazaro::kSearchFormLimit;
+  return bazaro::CgiMain(program);
 }
