@@ -299,6 +299,20 @@ sleep 1
 [ -s "$site/log/access.log" ] && pass "access log written" || fail "access log written"
 [ -e "$site/log/error.log" ] && pass "error log present" || fail "error log present"
 
+# Slow clients stop nobody: while clients that never read their answers,
+# then clients trickling their headers, hold on, the cart page and the home
+# page answer within 2 s each time. Records of 12 KB at the catalog's end
+# make a search page of over 1 MB, far more than the kernel's buffers
+# between a program and its client hold.
+long_text=$(head -c 12000 /dev/zero | tr '\0' 'W')
+for i in $(seq 99); do printf 'BIG-%d,"BIG ITEM %s",1.00,EACH,Big\r\n' "$i" "$long_text"; done \
+  >> "$site/shop/catalog.dat"
+python3 "$here/slow_clients.py" "$port" "BIG ITEM" > "$work/slow.out"
+slow_failures=$?
+grep -v '^ok:' "$work/slow.out"
+[ "$slow_failures" -eq 0 ] && pass "pages answer within 2 s among slow clients ($(grep -c '^ok:' "$work/slow.out") times)" \
+  || fail "pages among slow clients: $slow_failures slow or missing"
+
 # HTTPS with the site's certificate (self-signed on first use).
 stop_server
 # The server is stopped, so its logs are written out: the card number of
