@@ -1,4 +1,5 @@
 // cartdrop: deletes the caller's cart. The frame writes the page's footer.
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -27,5 +28,5 @@ void DropCart() {
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"CARTDROP", bazaro::kWhitePage, "", bazaro::DropCart, /*footer_by_entry=*/true});
+  return bazaro::ShopMain({"CARTDROP", bazaro::kWhitePage, "", bazaro::DropCart, /*footer_by_entry=*/true});
 }

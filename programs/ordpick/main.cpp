@@ -1,5 +1,6 @@
 // ordpick: the staff's list of stored orders. Every order file of the shop's
 // directory becomes a radio button; the chosen name goes to the order sheet.
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/order_listing.h"
@@ -26,6 +27,6 @@ void ListOrders() {
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"ORDPICK", bazaro::kGreenPage, "", bazaro::ListOrders, /*footer_by_entry=*/true,
+  return bazaro::ShopMain({"ORDPICK", bazaro::kGreenPage, "", bazaro::ListOrders, /*footer_by_entry=*/true,
                           /*staff_only=*/true});
 }

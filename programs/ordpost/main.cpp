@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -35,7 +36,7 @@ OrderHeader FormValues() {
   h.addr1 = GetFormField("field3").text();
   h.addr2 = GetFormField("field4").text();
   h.city = GetFormField("field5").text();
-  h.state = UpperCase(GetFormField("field6").text());
+  h.state = UpperCase(GetFormField("field6").text(), ShopCharset());
   h.zip = GetFormField("field7").text();
   h.country = GetFormField("field16").text();
   h.phone = GetFormField("field8").text();
@@ -131,5 +132,5 @@ constexpr int32_t kOrderFormLimit = 32768;
 int main() {
   bazaro::ProgramInfo program{"ORDPOST", bazaro::kWhitePage, "", bazaro::PlaceOrder};
   program.max_request_body = bazaro::kOrderFormLimit;
-  return bazaro::CgiMain(program);
+  return bazaro::ShopMain(program);
 }

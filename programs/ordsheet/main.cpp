@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "programs/shared/cart_table.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/card_secret.h"
@@ -142,6 +143,6 @@ void ShowOrderSheet() {
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"ORDSHEET", bazaro::kGreenPage, SHOP_ORDERS_EMAIL, bazaro::ShowOrderSheet,
+  return bazaro::ShopMain({"ORDSHEET", bazaro::kGreenPage, SHOP_ORDERS_EMAIL, bazaro::ShowOrderSheet,
                           /*footer_by_entry=*/false, /*staff_only=*/true});
 }
