@@ -81,6 +81,13 @@ std::string UpperCase(std::string_view text, Charset charset) {
   return upper;
 }
 
+size_t CharacterCount(std::string_view text, Charset charset) {
+  if (charset != Charset::kUtf8) return text.size();
+  size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 bool IsWellFormed(std::string_view text, Charset charset) {
   if (charset != Charset::kUtf8) return true;
   while (!text.empty()) {

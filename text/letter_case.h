@@ -50,6 +50,11 @@ std::optional<Charset> CharsetNamed(std::string_view name);
 // Bytes that are no well-formed UTF-8 stay as they are.
 std::string UpperCase(std::string_view text, Charset charset);
 
+// The number of characters of the text: its bytes in Windows-1252; in
+// UTF-8 its bytes but for continuation bytes (10xxxxxx), so that each
+// stray byte of a malformed sequence counts as one.
+size_t CharacterCount(std::string_view text, Charset charset);
+
 // Whether the text is well formed in the charset: always for Windows-1252;
 // for UTF-8, no stray, cut-off, overlong or surrogate sequence.
 bool IsWellFormed(std::string_view text, Charset charset);

@@ -48,6 +48,13 @@ TEST(UpperCase, Utf8FollowsUnicodeAndKeepsMalformedBytes) {
   }
 }
 
+TEST(CharacterCount, CountsCharactersNotBytesInUtf8) {
+  EXPECT_EQ(CharacterCount("caf\xC3\xA9", Charset::kUtf8), 4u);
+  EXPECT_EQ(CharacterCount("\xE2\x80\x94", Charset::kUtf8), 1u);
+  EXPECT_EQ(CharacterCount("\xC3\xA9", Charset::kWindows1252), 2u);
+  EXPECT_EQ(CharacterCount("", Charset::kUtf8), 0u);
+}
+
 TEST(Charset, NamesBothWays) {
   EXPECT_EQ(CharsetNamed("UTF-8"), Charset::kUtf8);
   EXPECT_EQ(CharsetNamed("windows-1252"), Charset::kWindows1252);

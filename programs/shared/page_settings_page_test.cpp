@@ -142,6 +142,18 @@ TEST_F(PageSettingsTest, SearchesUpperCaseInTheShopsCharset) {
   }
 }
 
+// Fewer than two characters search nothing: in UTF-8, "é" is one character
+// of two bytes.
+TEST_F(PageSettingsTest, TheShortestSearchCountsCharacters) {
+  shop.Write("catalog.txt", "\"S-1\",\"\xC3\x89T\xC3\x89\",1.25\r\n");
+  shop.Write("bazaro.conf", "charset = utf-8\n");
+  EXPECT_EQ(Search("field1=%C3%A9"), Dressed(PageStart(kBazaro) + PageEnd(), "", "utf-8"));
+  EXPECT_EQ(Search("field1=%C3%A9t"), Dressed(PageStart(kBazaro) + TableHead() +
+                                                  Row("1", {"S-1", "\xC3\x89T\xC3\x89", "1.25"}) + Found(kBazaro, 1) +
+                                                  PageEnd(),
+                                              "", "utf-8"));
+}
+
 TEST_F(PageSettingsTest, TheNotFoundLogKeepsTheUpperCasedText) {
   shop.Write("bazaro.conf", "charset = utf-8\n");
   Post(shop, "dbscan", "field1=cr%C3%A8me+br%C3%BBl%C3%A9e");

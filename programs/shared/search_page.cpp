@@ -165,7 +165,9 @@ void SearchPage(const SearchStyle& style) {
   double item = LeadingNumber(GetFormField("field2").text());
   if (style.whole_item_numbers) item = ToInt16(item);
   int32_t start = ToInt32(LeadingNumber(GetFormField("field3").text()));
-  if (field1.size() >= 2) SearchCatalog(style, config, UpperCase(field1.text(), ShopCharset()), item, start);
+  if (CharacterCount(field1.text(), ShopCharset()) >= 2) {
+    SearchCatalog(style, config, UpperCase(field1.text(), ShopCharset()), item, start);
+  }
   SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
   SendFooter();
 }
