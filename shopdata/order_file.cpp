@@ -180,33 +180,4 @@ std::string ReadOrderTotal(ItemReader& reader) {
   return LabelledValue(reader.ReadLineView());
 }
 
-std::vector<ItemValue> PeekOrderItems(const std::string& path) {
-  std::vector<ItemValue> items;
-  ItemReader reader(path);
-  // Each step reads one item or line, only when one is there.
-  auto skip_items = [&reader](int n) {
-    for (int i = 0; i < n; ++i) {
-      if (reader.AtEnd()) return false;
-      reader.ReadItemView();
-    }
-    return true;
-  };
-  auto skip_lines = [&reader](int n) {
-    for (int i = 0; i < n; ++i) {
-      if (reader.AtEnd()) return false;
-      reader.ReadLineView();
-    }
-    return true;
-  };
-  if (!skip_items(34)) return items;  // the 17 labels and values of the header
-  for (;;) {
-    if (reader.AtEnd() || reader.ReadItemView() == kTotalRule) break;
-    if (!skip_items(1) || reader.AtEnd()) break;
-    ItemValue item = reader.ReadValue();
-    if (!skip_lines(2) || !skip_items(2) || !skip_lines(2)) break;
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
 }  // namespace bazaro

@@ -102,12 +102,6 @@ bool ReadOrderItem(ItemReader& reader, OrderItem& block);
 // input-past-end error.
 std::string ReadOrderTotal(ItemReader& reader);
 
-// The items of the order file's whole item blocks, read ahead so that a page
-// can fetch their catalog records in one pass. Reads as far as the file
-// holds whole blocks and raises nothing for a short one: the page's own
-// ReadOrderItem meets the fault where it lies.
-std::vector<ItemValue> PeekOrderItems(const std::string& path);
-
 }  // namespace bazaro
 
 #endif  // BAZARO_SHOPDATA_ORDER_FILE_H_

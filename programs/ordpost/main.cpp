@@ -1,8 +1,9 @@
 // ordpost: places an order from the order form. The card number passes the
 // mod-10 check (failures are counted per caller, and the third deletes the
 // cart), a card number needs an expiry date, and then the customer's entries
-// and the cart's items are stored as a new order file, the cart is deleted
-// and the customer gets the order number.
+// and the cart's items, as the cart page shows them, are stored as a new
+// order file, the cart is deleted and the customer gets the order number.
+// A cart with nothing in it stores nothing.
 #include <optional>
 #include <string>
 #include <vector>

@@ -181,7 +181,9 @@ TEST(Ordpost, ACartWithNothingInItStoresNoOrder) {
     if (cart) files.insert(files.begin() + 2, "681020.txt");
     EXPECT_EQ(shop.List(), files);
     EXPECT_EQ(shop.Read("681020.bad").size(), 5u);
-    if (cart) EXPECT_EQ(shop.Read("681020.txt"), *cart);
+    if (cart) {
+      EXPECT_EQ(shop.Read("681020.txt"), *cart);
+    }
   }
 }
 

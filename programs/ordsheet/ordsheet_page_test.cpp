@@ -378,7 +378,7 @@ TEST(Ordsheet, ACardViewLineCannotBeForged) {
   std::string forged_user = "clerk\",\"x\",\"y\"\r\n\"2001-01-01T00:00:00Z\",\"boss\x1b[2J";
   Post(shop, "ordsheet", "field1=681020-1.ord", {{"REMOTE_USER", forged_user}, {"REMOTE_ADDR", std::string(300, '9')}});
   std::string log = shop.Read("card-views.log");
-  EXPECT_EQ(WithoutTime(log), "\"clerk','x','y'??'2001-01-01T00:00:00Z','boss?[2J\",\"" + std::string(128, '9') +
+  EXPECT_EQ(WithoutTime(log), "\"clerk','x','y'?\?'2001-01-01T00:00:00Z','boss?[2J\",\"" + std::string(128, '9') +
                                   "\",\"681020-1.ord\"\r\n");
 }
 
