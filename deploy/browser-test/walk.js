@@ -339,9 +339,11 @@ async function staffRoad(browser, orderName) {
     await shot(page, '10-order-list');
   });
 
-  // The sheet prices from today's catalog: raise the hammer's price first.
+  // The sheet shows the prices of the order: raise the hammer's price in
+  // the catalog first, and the sheet still shows the price ordered.
   const hammerItem = itemNumberOf(hammer);
   const bulbItem = itemNumberOf(bulb);
+  const orderedPrice = priceOf(hammerItem);
   const lines = fs.readFileSync(catalogPath, 'utf8').split('\r\n');
   const newPrice = (priceOf(hammerItem) + 1.25).toFixed(2);
   const fields = lines[hammerItem - 1].split(',');
@@ -349,7 +351,7 @@ async function staffRoad(browser, orderName) {
   lines[hammerItem - 1] = fields.join(',');
   fs.writeFileSync(catalogPath, lines.join('\r\n'), 'utf8');
 
-  await step('ordsheet: customer values, current prices, card number', page, async () => {
+  await step('ordsheet: customer values, prices of the order, card number', page, async () => {
     await page.check(`input[type=radio][value="${orderName}"]`);
     await submit(page, 'Click to Display');
     await seeText(page, 'Shopping Cart Order');
@@ -361,12 +363,16 @@ async function staffRoad(browser, orderName) {
     check(await value('field6') === customer.field6.toUpperCase(), 'the state upper-cased');
     check(await value('field11') === 'VISA', 'the card type');
     check(await value('field12') === goodCard, `the card number ${goodCard}, got ${await value('field12')}`);
+    const views = fs.readFileSync(path.join(shopDir, 'card-views.log'), 'latin1');
+    check(views.includes(`"${orderName.toUpperCase()}"`) || views.includes(`"${orderName}"`),
+      `the view of ${orderName}'s card number recorded, got ${views}`);
+    check(!views.includes(goodCard), 'no card number in the views log');
     check(await value('field13') === expiry, 'the expiry date');
     await seeText(page, customer.comment);
     const row = await rowCells(page, hammer);
-    check(row[3] === '2' && row[4] === money(Number(newPrice)) && row[5] === money(2 * Number(newPrice)),
-      `hammer 2 x ${money(Number(newPrice))} (today's price), got ${row.join(' | ')}`);
-    const total = 2 * Number(newPrice) + 2 * priceOf(bulbItem);
+    check(row[3] === '2' && row[4] === money(orderedPrice) && row[5] === money(2 * orderedPrice),
+      `hammer 2 x ${money(orderedPrice)} (the price ordered), got ${row.join(' | ')}`);
+    const total = 2 * orderedPrice + 2 * priceOf(bulbItem);
     check((await rowCells(page, 'Total')).includes(money(total)), `total ${money(total)}`);
     await shot(page, '11-order-sheet');
   });

@@ -14,9 +14,10 @@ void DropCart() {
   std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   {
-    // Not while another request of this cart adds to it or rewrites it.
+    // Not while another request of this cart adds to it or rewrites it. A
+    // cart that is not there (KILL pressed twice) is as empty as a dropped one.
     CartLock lock(stem);
-    DeleteCart(cart);  // no cart: file-not-found
+    DeleteCartIfPresent(cart);
   }
   SendLine(std::string_view("<h2><center>"));
   SendLine(std::string_view("Your Shopping Cart is now Empty"));
