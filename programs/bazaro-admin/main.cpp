@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "programs/bazaro-admin/card_purge.h"
+#include "programs/bazaro-admin/card_view_report.h"
 #include "programs/bazaro-admin/order_report.h"
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
@@ -35,7 +37,9 @@ constexpr const char* kUsage =
     "  orders [--csv]              one line per stored order (never a card number)\n"
     "  sweep --days N [--dry-run]  remove the carts, card-attempt and lock files of callers idle\n"
     "                              for more than N days, and temporary files older than an hour\n"
-    "  purge-cards --days N        mask the card number of every order posted more than N days ago\n";
+    "  purge-cards --days N        mask the card number of every order posted more than N days ago\n"
+    "  card-views [--days N]       who was shown which order's card number, when and from where\n"
+    "                              (card-views.log; with --days only the last N days)\n";
 
 struct UsageError {
   std::string message;
@@ -122,6 +126,16 @@ int PurgeCards(const std::vector<std::string>& args) {
   return report.failures.empty() ? kDone : kFailed;
 }
 
+int CardViews(const std::vector<std::string>& args) {
+  int days = -1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--days") throw UsageError{"card-views: unknown option \"" + args[i] + "\""};
+    days = Days(args, i);
+  }
+  Print(CardViewTable(ReadCardViews(), std::time(nullptr), days));
+  return kDone;
+}
+
 int Run(std::vector<std::string> args) {
   if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
     Print(kUsage);
@@ -142,6 +156,7 @@ int Run(std::vector<std::string> args) {
   if (command == "orders") action = Orders;
   if (command == "sweep") action = Sweep;
   if (command == "purge-cards") action = PurgeCards;
+  if (command == "card-views") action = CardViews;
   if (!action) throw UsageError{"unknown command \"" + command + "\""};
   // The programs work in the shop folder; so does every command here.
   if (chdir(folder.c_str()) != 0) {

@@ -2,6 +2,7 @@
 // number or description holds the search text, with the add-to-cart form
 // under them and a button for the next 100.
 #include "programs/shared/search_page.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 
 namespace bazaro {
@@ -26,5 +27,5 @@ void CatalogSearch() { SearchPage(kCatalogSearch); }
 int main() {
   bazaro::ProgramInfo program{"BAZARO", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::CatalogSearch};
   program.max_request_body = bazaro::kSearchFormLimit;
-  return bazaro::CgiMain(program);
+  return bazaro::ShopMain(program);
 }

@@ -2,6 +2,7 @@
 // without a cart form, and logs every search that finds nothing to
 // "notfound.log".
 #include "programs/shared/search_page.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 
 namespace bazaro {
@@ -26,5 +27,5 @@ void DatabaseSearch() { SearchPage(kDatabaseSearch); }
 int main() {
   bazaro::ProgramInfo program{"DBSCAN", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::DatabaseSearch};
   program.max_request_body = bazaro::kSearchFormLimit;
-  return bazaro::CgiMain(program);
+  return bazaro::ShopMain(program);
 }
