@@ -256,13 +256,10 @@ sent_in_urls() { # BASE ORDER_CARD OTHER_CARD
   for u in '/./ordpost.exe' '/ordpost%2eexe' '/x/../ordpost.exe' '/%6frdpost.exe' '/ordpost.exe'; do
     check "order URL $u with a query" 403 "$(status -k --path-as-is "$1$u?field11=VISA&field12=$2&field13=12/29")"
   done
-  # lighttpd may answer before the body is read and close the connection
-  # under the client's feet (000): asked again then.
-  for _ in 1 2 3; do
-    code=$(status -k -d field1=Eve --path-as-is "$1/./ordpost.exe?field12=$2")
-    [ "$code" != 000 ] && break
-  done
-  check "order posted to a URL with a query" 403 "$code"
+  # Over HTTP/2 lighttpd answers before the body is read and then resets
+  # the stream, which curl may take for a failed request: HTTP/1.1 here.
+  check "order posted to a URL with a query" 403 \
+    "$(status -k --http1.1 -d field1=Eve --path-as-is "$1/./ordpost.exe?field12=$2")"
   for u in '/bazaro.exe' '/x/../cartshow.exe' '/nothing.htm' '/ordpick.exe' '/shop/bazaro.ini'; do
     status -k --path-as-is "$1$u?field12=$3" >/dev/null
   done
