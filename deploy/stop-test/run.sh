@@ -75,6 +75,7 @@ for round in $(seq "$rounds"); do
   done
   [ -n "$answered" ] || { cat "$out/serve.log"; fail "round $round: the shop did not answer"; break; }
   sessions=$(site_sessions)
+  stop_started=$(date +%s.%N)
   kill -TERM -- "-$make_pid"
   for _ in $(seq 150); do kill -0 "$make_pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$make_pid" 2>/dev/null; then fail "round $round: make serve still running 15 s after SIGTERM"; break; fi
@@ -83,7 +84,7 @@ for round in $(seq "$rounds"); do
   left=$(left_running $sessions)
   if [ -n "$left" ]; then fail "round $round: left running:"; echo "$left"; break; fi
   port_free "$port" || { fail "round $round: port $port still taken"; break; }
-  pass "round $round: $server stopped, nothing left, port free"
+  pass "round $round: $server stopped in $(awk -v a="$stop_started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s, nothing left, port free"
 done
 
 if [ "$failures" -gt 0 ]; then
