@@ -193,7 +193,7 @@ TEST(OtherHost, AHandleFoundStaleAfterTheOpenIsOpenedAnewUntilTheCacheExpires) {
       {"open for reading",
        [](FileSystem& files) {
          char buffer[64];
-         size_t got = files.OpenForReading("7001.txt")->Read(buffer, sizeof buffer);
+         size_t got = files.OpenForReading("7001.txt", FileTrust::kShopFile)->Read(buffer, sizeof buffer);
          return std::string(buffer, got);
        },
        cart},

@@ -53,6 +53,10 @@ std::optional<uint32_t> SimulatedPlatform::FileAccess(const std::string& name) c
   return found->second->access;
 }
 
+void SimulatedPlatform::SetOwner(const std::string& name, uint32_t owner) { names_.at(name)->owner = owner; }
+
+void SimulatedPlatform::SetAccess(const std::string& name, uint32_t access) { names_.at(name)->access = access; }
+
 std::vector<std::string> SimulatedPlatform::Names() const {
   std::vector<std::string> names;
   for (const auto& [name, inode] : names_) names.push_back(name);
@@ -93,6 +97,8 @@ std::shared_ptr<SimulatedPlatform::Inode> SimulatedPlatform::NewInode() {
 
 void SimulatedPlatform::Fill(const Inode& inode, FileStatus& status) const {
   status = FileStatus();
+  status.is_regular = true;
+  status.owner = inode.owner;
   status.mode = inode.access;
   status.size = inode.data.size();
   status.inode = inode.number;

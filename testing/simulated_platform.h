@@ -46,6 +46,10 @@ class SimulatedPlatform : public Platform {
   void PutFile(const std::string& name, const std::string& bytes);
   std::optional<std::string> FileBytes(const std::string& name) const;
   std::optional<uint32_t> FileAccess(const std::string& name) const;
+  // Gives the file another owner or other access rights, as another
+  // account of the shop's group could have planted it.
+  void SetOwner(const std::string& name, uint32_t owner);
+  void SetAccess(const std::string& name, uint32_t access);
   // Every name, sorted.
   std::vector<std::string> Names() const;
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
@@ -69,6 +73,9 @@ class SimulatedPlatform : public Platform {
   int LockUntil(FileHandle handle, std::chrono::steady_clock::time_point deadline) override;
   void Pause(std::chrono::milliseconds time) override { paused_ += time; }
   uint32_t DataFileAccess() override { return 0644; }
+  uint32_t ProcessOwner() override { return kOwner; }
+  // The account the simulated process runs as, owner of every file.
+  static constexpr uint32_t kOwner = 1000;
 
  private:
   struct Inode {
@@ -76,6 +83,7 @@ class SimulatedPlatform : public Platform {
     std::string data;
     std::string synced;
     uint32_t access = 0644;
+    uint32_t owner = kOwner;
   };
   struct OpenFile {
     std::shared_ptr<Inode> inode;

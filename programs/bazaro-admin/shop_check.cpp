@@ -135,7 +135,7 @@ class Checker {
   std::optional<int> CheckConfig() {
     std::string text;
     try {
-      text = Files().ReadWholeFile(kConfigFile);
+      text = Files().ReadStaffFile(kConfigFile);
     } catch (const ShopError& error) {
       Add(kConfigFile, 0, error.description());
       return std::nullopt;
@@ -193,7 +193,7 @@ class Checker {
     const std::string& path = report_.catalog_path;
     std::string text;
     try {
-      text = Files().ReadWholeFile(path);
+      text = Files().ReadStaffFile(path);
     } catch (const ShopError& error) {
       Add(kConfigFile, catalog_line_, "the catalog " + Quoted(path) + " cannot be read: " + error.description());
       return;
