@@ -300,9 +300,18 @@ std::string FileSystem::PublishOnce(const std::string& name, std::string_view by
   std::string temporary;
   if (int error = WriteTemporary(name, bytes, mode, temporary)) RaiseFileError(error, name);
   std::string target = name;
+  // Renamed to its name where the file system can refuse a taken name, so
+  // the published file has one name at every moment (a file of the shop
+  // with two is refused as planted). Elsewhere it is linked and its
+  // temporary name removed after.
+  bool linked = false;
   try {
     for (;;) {
-      int error = platform_.Link(temporary, target);
+      int error = platform_.RenameNoReplace(temporary, target);
+      if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        error = platform_.Link(temporary, target);
+        linked = error == 0;
+      }
       if (error == 0) break;
       if (error != EEXIST) RaiseFileError(error, target);
       target = next_name ? next_name() : std::string();
@@ -314,7 +323,7 @@ std::string FileSystem::PublishOnce(const std::string& name, std::string_view by
   }
   // A temporary file that cannot be removed is a crash leftover for the
   // operator's sweep; the published file stands.
-  (void)platform_.Unlink(temporary);
+  if (linked || target.empty()) (void)platform_.Unlink(temporary);
   if (target.empty()) return target;
   // The new name and the temporary one's removal reach the disk together.
   // A name that cannot be made durable is taken back: nothing is

@@ -112,7 +112,7 @@ TEST(PowerCut, AnAcknowledgedOrderAndItsKeySurvive) {
       std::optional<std::string> order = platform.FileBytes(stored);
       ASSERT_TRUE(order) << "acknowledged order lost at call " << calls;
       // The number the staff will read back needs the key that sealed it.
-      size_t at = order->find("enc:");
+      size_t at = order->find("enc2:");
       ASSERT_NE(at, std::string::npos);
       std::string number = order->substr(at, order->find('"', at) - at);
       EXPECT_EQ(ShownCardNumber(number), "4111111111111111") << "key lost at call " << calls;

@@ -77,6 +77,9 @@ class Platform {
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // link(2): an existing `to` is EEXIST.
   virtual int Link(const std::string& from, const std::string& to) = 0;
+  // renameat2(2) with RENAME_NOREPLACE: an existing `to` is EEXIST; a file
+  // system that cannot rename so answers EINVAL (or ENOSYS, ENOTSUP).
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& name) = 0;
   // utimensat(2) on the name itself (a link is not followed): the file's
   // modification time becomes now.

@@ -1,6 +1,7 @@
 // The operating system's file calls behind the file layer.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,9 @@ class Posix : public Platform {
   }
   int Link(const std::string& from, const std::string& to) override {
     return ErrorOf(link(from.c_str(), to.c_str()));
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return ErrorOf(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
   }
   int Unlink(const std::string& name) override { return ErrorOf(unlink(name.c_str())); }
   int TouchModified(const std::string& name) override {

@@ -241,6 +241,18 @@ int SimulatedPlatform::Link(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int SimulatedPlatform::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (int error = Begin(to)) return error;
+  if (!rename_no_replace_) return EINVAL;
+  auto found = names_.find(from);
+  if (found == names_.end()) return ENOENT;
+  if (names_.count(to) != 0) return EEXIST;
+  std::shared_ptr<Inode> inode = found->second;
+  names_.erase(found);
+  names_[to] = inode;
+  return 0;
+}
+
 int SimulatedPlatform::Unlink(const std::string& name) {
   if (int error = Begin(name)) return error;
   return names_.erase(name) == 1 ? 0 : ENOENT;

@@ -66,6 +66,9 @@ class SimulatedPlatform : public Platform {
   int Status(const std::string& name, bool follow, FileStatus& status) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  // RenameNoReplace answers EINVAL, as on a file system without it.
+  void WithoutRenameNoReplace() { rename_no_replace_ = false; }
   int Unlink(const std::string& name) override;
   int TouchModified(const std::string& name) override;
   int SyncFolder(const std::string& folder) override;
@@ -113,6 +116,7 @@ class SimulatedPlatform : public Platform {
   int failing_error_ = 0;
   int failing_count_ = 0;
   size_t write_limit_ = 0;
+  bool rename_no_replace_ = true;
   std::string stale_name_;
   int stale_opens_ = 0;
   std::chrono::milliseconds paused_{0};

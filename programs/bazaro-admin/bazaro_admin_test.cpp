@@ -415,9 +415,15 @@ TEST(AdminPurgeCards, MasksOldSealedNumbersOnceAndTheSheetShowsThem) {
   for (int k = 1; k <= 5; ++k) before.push_back(shop.Read("681020-" + std::to_string(k) + ".ord"));
   chmod(shop.PathOf("681020-1.ord").c_str(), 0640);
 
-  // 03/07/2025 is old too with 0 days; only today's order stays sealed.
+  std::string old_key = shop.Read("bazaro.key");
+
+  // 03/07/2025 is old too with 0 days; only today's order stays sealed,
+  // sealed anew under a new key: the key that sealed the masked numbers is
+  // gone.
   CommandResult run = Admin(shop, {"purge-cards", "--days", "0"});
-  EXPECT_EQ(run.out, "681020-1.ord\n681020-2.ord\n681020-4.ord\n");
+  EXPECT_EQ(run.out,
+            "681020-1.ord\n681020-2.ord\n681020-4.ord\nsealed anew: 681020-5.ord\n"
+            "key rotated: the old bazaro.key is gone\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_code, 0);
 
@@ -428,7 +434,13 @@ TEST(AdminPurgeCards, MasksOldSealedNumbersOnceAndTheSheetShowsThem) {
   EXPECT_EQ(shop.Read("681020-1.ord"), with_number(before[0], old_order.number, "***************1111"));
   EXPECT_EQ(shop.Read("681020-2.ord"), with_number(before[1], quoted.number, "****5*78"));
   EXPECT_EQ(shop.Read("681020-3.ord"), before[2]);
-  EXPECT_EQ(shop.Read("681020-5.ord"), before[4]);
+  std::string resealed = shop.Read("681020-5.ord");
+  size_t number_at = resealed.find("\"NUMBER\",\"enc2:");
+  ASSERT_NE(number_at, std::string::npos);
+  std::string new_number = resealed.substr(number_at + 10, resealed.find('"', number_at + 10) - number_at - 10);
+  EXPECT_EQ(resealed, with_number(before[4], today.number, new_number));
+  EXPECT_NE(shop.Read("bazaro.key"), old_key);
+  EXPECT_FALSE(shop.Exists("bazaro.key.next"));
   struct stat st;
   ASSERT_EQ(stat(shop.PathOf("681020-1.ord").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the order keeps its access rights
@@ -437,7 +449,9 @@ TEST(AdminPurgeCards, MasksOldSealedNumbersOnceAndTheSheetShowsThem) {
   std::string first = shop.Read("681020-1.ord");
   EXPECT_EQ(Admin(shop, {"purge-cards", "--days", "0"}).out, "");
   EXPECT_EQ(shop.Read("681020-1.ord"), first);
-  EXPECT_EQ(shop.List().size(), 8u);  // no temporary file left
+  // No temporary file left: the orders, bazaro.ini, the catalog, the key
+  // and the two lock files of the key's use and its rotation.
+  EXPECT_EQ(shop.List().size(), 10u);
 
   // The order desk shows the masked number as it stands.
   std::string sheet = Post(shop, "ordsheet", "field1=681020-1.ord", {{"REMOTE_USER", "clerk"}}).out;

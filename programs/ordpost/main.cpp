@@ -107,6 +107,10 @@ void PlaceOrder() {
       SendLine(std::string_view("<center><b>Please supply your card's expiration date!</b></center>"));
       SendLine(std::string_view("<center><b>Press the BACK key of your browser to re-enter.</b></center>"));
     } else {
+      // A key rotation waits for an order with a card number before it
+      // looks for the orders to seal anew.
+      std::optional<CardKeyInUse> key_in_use;
+      if (!card_number.empty()) key_in_use.emplace();
       Currency total;
       std::vector<OrderItem> items = CollectItems(config, *contents, total);
       std::string stored = WriteOrderFile(stem, order_number, FormValues(), items, total);

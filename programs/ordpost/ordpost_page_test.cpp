@@ -82,7 +82,7 @@ std::string OrderWithoutDateAndNumber(const ShopDir& shop, const std::string& na
   if (card_number.empty()) {
     EXPECT_EQ(stored, "");
   } else {
-    EXPECT_EQ(stored.rfind("enc:", 0), 0u) << stored;
+    EXPECT_EQ(stored.rfind("enc2:", 0), 0u) << stored;
     EXPECT_EQ(ShownCardNumber(stored, shop.PathOf("bazaro.key")), card_number);
   }
   return bytes.substr(0, at + label.size()) + "#" + bytes.substr(end);
@@ -141,9 +141,10 @@ TEST(Ordpost, StoresTheOrderDeletesTheCartAndThanks) {
                 "\"Net\",\"-1,234.50\"\r\n"
                 "\"===============================\"\r\n"
                 "\"Order Total\",\"2,474.00\"\r\n");
-  // Nothing but the order and the lock file is left; the clear number is nowhere.
+  // Nothing but the order and the lock files (the caller's, the key's) is
+  // left; the clear number is nowhere.
   EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020-1.ord", "681020.lck", "bazaro.ini", "bazaro.key",
-                                                   "catalog.txt"}));
+                                                   "bazaro.key.lck", "catalog.txt"}));
   EXPECT_EQ(shop.Read("681020-1.ord").find("4111"), std::string::npos);
 }
 
@@ -337,7 +338,7 @@ TEST(Ordpost, NeverMakesANewKeyWhileOrdersHoldSealedNumbers) {
   EXPECT_EQ(refused.out, ErrorPage("/ordpost.exe", "File not found (bazaro.key). Error Number =  53", ""));
   EXPECT_EQ(refused.err, "ordpost.exe: File not found (bazaro.key). Error Number = 53\n");
   EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020-1.ord", "681020.bad", "681020.lck", "681020.txt",
-                                                   "bazaro.ini", "catalog.txt"}));
+                                                   "bazaro.ini", "bazaro.key.lck", "catalog.txt"}));
   EXPECT_EQ(shop.Read("681020.txt"), kCart);
   EXPECT_EQ(shop.Read("681020.bad"), "\"1\"\r\n");
   EXPECT_EQ(shop.Read("681020-1.ord"), first_order);
@@ -391,7 +392,8 @@ TEST(Ordpost, ACartThatCannotBeReadStoresNothing) {
     std::string page = Post(shop, "ordpost", Body(Customer())).out;
     EXPECT_EQ(page, ErrorPage("/ordpost.exe", "Read past the end of the file. Error Number =  62", ""));
     EXPECT_EQ(shop.Read("681020.txt"), cart);
-    EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.lck", "681020.txt", "bazaro.ini", "catalog.txt"}));
+    EXPECT_EQ(shop.List(),
+              (std::vector<std::string>{"681020.lck", "681020.txt", "bazaro.ini", "bazaro.key.lck", "catalog.txt"}));
   }
 }
 
