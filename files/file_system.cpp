@@ -348,7 +348,13 @@ void FileSystem::Remove(const std::string& name) {
 }
 
 void FileSystem::RemoveDurably(const std::string& name) {
-  if (!TryRemove(name) && Exists(name)) Remove(name);  // raises the error that kept it
+  int error = 0;
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) LookAgain(platform_, name, lookup);
+    error = platform_.Unlink(name);
+    if (!IsStale(error)) break;
+  }
+  if (error != 0 && error != ENOENT && !IsStale(error)) RaiseFileError(error, name);
   SyncFolderOf(name);
 }
 

@@ -199,6 +199,12 @@ int SimulatedPlatform::Sync(FileHandle handle) {
 }
 
 int SimulatedPlatform::Close(FileHandle handle) {
+  // A process that has died closes nothing; and a close runs in the
+  // destructors the crash unwinds through, where it cannot throw.
+  if (crash_after_ >= 0 && calls_ >= crash_after_) {
+    ++calls_;
+    return 0;
+  }
   int error = 0;
   BeginOn(handle, error);
   if (error == EBADF) return error;

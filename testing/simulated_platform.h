@@ -22,7 +22,8 @@ class SimulatedPlatform : public Platform {
  public:
   // The n-th call from now (1: the next one) fails with `error`, doing nothing.
   void FailCall(int n, int error);
-  // Every call after the next n throws SimulatedCrash.
+  // Every call after the next n throws SimulatedCrash (but Close, which
+  // then does nothing).
   void CrashAfter(int n);
   // The next `count` calls that name `name` fail with `error` (ESTALE: the
   // name was removed or replaced by another host since this one looked).
