@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -157,7 +160,8 @@ TEST(AdminUsage, RefusesWhatItCannotDo) {
   WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
   const std::vector<std::vector<std::string>> wrong = {
       {}, {"frobnicate"}, {"check", "--all"}, {"orders", "--xml"}, {"sweep"}, {"sweep", "--days"},
-      {"sweep", "--days", "-1"}, {"sweep", "--days", "2x"}, {"purge-cards"}, {"purge-cards", "--days", "1.5"}};
+      {"sweep", "--days", "-1"}, {"sweep", "--days", "2x"}, {"purge-cards"}, {"purge-cards", "--days", "1.5"},
+      {"make-key", "now"}, {"rekey", "--all"}};
   for (const auto& args : wrong) {
     CommandResult run = Admin(shop, args);
     EXPECT_EQ(run.exit_code, 2) << (args.empty() ? "" : args[0]);
@@ -480,6 +484,79 @@ TEST(AdminPurgeCards, LeavesWhatItCannotReadAndSaysSo) {
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(shop.Read("681020-1.ord"), one);
   EXPECT_EQ(shop.Read("681020-2.ord"), two);
+}
+
+// --- make-key, rekey ------------------------------------------------------
+
+TEST(AdminKeys, MakeKeyMakesTheOwnersKeyOnceAndRefusesAPlantedOne) {
+  ShopDir shop;
+  CommandResult made = Admin(shop, {"make-key"});
+  EXPECT_EQ(made.out, "bazaro.key: made\n");
+  EXPECT_EQ(made.exit_code, 0);
+  struct stat st;
+  ASSERT_EQ(stat(shop.PathOf("bazaro.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 32);
+  const std::string key = shop.Read("bazaro.key");
+  CommandResult again = Admin(shop, {"make-key"});
+  EXPECT_EQ(again.out, "bazaro.key: present\n");
+  EXPECT_EQ(shop.Read("bazaro.key"), key);
+
+  chmod(shop.PathOf("bazaro.key").c_str(), 0644);
+  CommandResult planted = Admin(shop, {"make-key"});
+  EXPECT_EQ(planted.exit_code, 2);
+  EXPECT_NE(planted.err.find("Permission denied (bazaro.key)"), std::string::npos) << planted.err;
+  EXPECT_EQ(shop.Read("bazaro.key"), key);
+
+  // No key made while an order holds a number sealed with a lost one.
+  ShopDir lost;
+  WriteOrder(lost, "681020-1.ord", Customer(lost, "Jane Roe", "", "4111111111111111"), 1);
+  lost.Remove("bazaro.key");
+  CommandResult refused = Admin(lost, {"make-key"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("File not found (bazaro.key)"), std::string::npos) << refused.err;
+  EXPECT_FALSE(lost.Exists("bazaro.key"));
+}
+
+// An order in flight when the rotation starts (its number sealed with the
+// old key, the order not yet stored): the rotation waits for it and seals
+// it anew, and the sheet reads every number afterwards.
+TEST(AdminKeys, RekeyWaitsForAnOrderInFlightAndSealsEveryNumberAnew) {
+  ShopDir shop;
+  WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+  WriteOrder(shop, "681020-1.ord", Customer(shop, "Jane Roe", "", "4111111111111111"), 1);
+  const std::string old_key = shop.Read("bazaro.key");
+
+  std::optional<CardKeyInUse> in_flight(std::in_place, shop.PathOf("bazaro.key"));
+  OrderHeader late = Customer(shop, "Late", "", "5500000000000004");
+  CommandResult run;
+  std::atomic<bool> done{false};
+  std::thread rekey([&] {
+    run = Admin(shop, {"rekey"});
+    done = true;
+  });
+  for (int i = 0; i < 500 && !shop.Exists("bazaro.key.next"); ++i) usleep(10000);
+  usleep(200000);
+  EXPECT_FALSE(done) << "the rotation did not wait for the order in flight";
+  WriteOrder(shop, "681020-2.ord", late, 1);
+  in_flight.reset();
+  rekey.join();
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("sealed anew: 681020-1.ord\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sealed anew: 681020-2.ord\n"), std::string::npos) << run.out;
+  EXPECT_FALSE(shop.Exists("bazaro.key.next"));
+  EXPECT_NE(shop.Read("bazaro.key"), old_key);
+  for (const auto& [file, number] : {std::pair<std::string, std::string>{"681020-1.ord", "4111111111111111"},
+                                     {"681020-2.ord", "5500000000000004"}}) {
+    EXPECT_EQ(shop.Read(file).find("\"NUMBER\",\"enc:"), std::string::npos);
+    std::string sheet = Post(shop, "ordsheet", "field1=" + file, {{"REMOTE_USER", "clerk"}}).out;
+    EXPECT_NE(sheet.find("value=\"" + number + "\">"), std::string::npos) << file << sheet;
+  }
+  // A second rotation has nothing left over from the first.
+  CommandResult second = Admin(shop, {"rekey"});
+  EXPECT_EQ(second.exit_code, 0) << second.err;
 }
 
 }  // namespace
