@@ -237,9 +237,8 @@ CardKeyInUse::~CardKeyInUse() = default;
 
 KeyMade MakeCardKey(const std::string& key_path) {
   StartSodium();
-  if (ReadKey(key_path)) return KeyMade::kPresent;
-  LoadOrMakeKey(key_path);
-  return KeyMade::kMade;
+  if (std::optional<CardKey> key = ReadKey(key_path)) return {false, key->id()};
+  return {true, LoadOrMakeKey(key_path).id()};
 }
 
 std::unique_ptr<HeldLock> LockCardKeyRotation(const std::string& key_path) {

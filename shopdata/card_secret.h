@@ -77,8 +77,12 @@ class CardKeyInUse {
   std::unique_ptr<HeldLock> held_;
 };
 
-// Whether MakeCardKey made the key or found one.
-enum class KeyMade { kMade, kPresent };
+// What MakeCardKey did, and the id of the key now in bazaro.key (as sealed
+// numbers name it).
+struct KeyMade {
+  bool made = false;
+  std::string id;
+};
 
 // Makes bazaro.key when none is there, by the same rule as SealCardNumber.
 // A key that is there is only checked (readable, 32 bytes, the shop's own,

@@ -491,7 +491,8 @@ TEST(AdminPurgeCards, LeavesWhatItCannotReadAndSaysSo) {
 TEST(AdminKeys, MakeKeyMakesTheOwnersKeyOnceAndRefusesAPlantedOne) {
   ShopDir shop;
   CommandResult made = Admin(shop, {"make-key"});
-  EXPECT_EQ(made.out, "bazaro.key: made\n");
+  EXPECT_TRUE(made.out.starts_with("bazaro.key: made, key ")) << made.out;
+  EXPECT_EQ(made.out.size(), 39u) << made.out;  // the id: 16 hex digits
   EXPECT_EQ(made.exit_code, 0);
   struct stat st;
   ASSERT_EQ(stat(shop.PathOf("bazaro.key").c_str(), &st), 0);
@@ -499,7 +500,10 @@ TEST(AdminKeys, MakeKeyMakesTheOwnersKeyOnceAndRefusesAPlantedOne) {
   EXPECT_EQ(st.st_size, 32);
   const std::string key = shop.Read("bazaro.key");
   CommandResult again = Admin(shop, {"make-key"});
-  EXPECT_EQ(again.out, "bazaro.key: present\n");
+  EXPECT_EQ(again.out, "bazaro.key: present, key " + made.out.substr(22));
+  // Sealed numbers name the key by that id.
+  std::string id = made.out.substr(22, 16);
+  EXPECT_TRUE(SealCardNumber("4111", shop.PathOf("bazaro.key")).starts_with("enc2:" + id + ":"));
   EXPECT_EQ(shop.Read("bazaro.key"), key);
 
   chmod(shop.PathOf("bazaro.key").c_str(), 0644);

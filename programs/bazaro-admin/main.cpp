@@ -41,7 +41,8 @@ constexpr const char* kUsage =
     "                              for more than N days, and temporary files older than an hour\n"
     "  purge-cards --days N        mask the card number of every order posted more than N days ago,\n"
     "                              then rotate the key when any was masked (as rekey)\n"
-    "  make-key                    make the card key bazaro.key unless there is one (checks it if so)\n"
+    "  make-key                    make the card key bazaro.key unless there is one (checks it if so);\n"
+    "                              prints the key's id, as sealed card numbers name it\n"
     "  rekey                       rotate the card key: a new key, every stored card number sealed\n"
     "                              again with it, the old key removed; the shop keeps serving\n";
 
@@ -135,8 +136,8 @@ int PurgeCards(const std::vector<std::string>& args) {
 
 int MakeKey(const std::vector<std::string>& args) {
   if (!args.empty()) throw UsageError{"make-key takes no options"};
-  KeyMade made = MakeCardKey();
-  Print(std::string(kCardKeyFile) + (made == KeyMade::kMade ? ": made\n" : ": present\n"));
+  KeyMade key = MakeCardKey();
+  Print(std::string(kCardKeyFile) + (key.made ? ": made, key " : ": present, key ") + key.id + "\n");
   return kDone;
 }
 
