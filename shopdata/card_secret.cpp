@@ -213,13 +213,18 @@ std::string SealCardNumber(std::string_view number, const std::string& key_path)
 std::string ShownCardNumber(std::string_view stored, const std::string& key_path) {
   if (!IsSealedNumber(stored)) return std::string(stored);
   StartSodium();
+  // A key that cannot be read (or is not the shop's own) leaves the number
+  // unreadable, not the page. The next key is read first: a rotation that
+  // ends meanwhile has put it in place of the current one by the time that
+  // is read, so a number sealed with it always finds it.
   KeysOnDisk keys;
   try {
-    keys.current = ReadKey(key_path);
     keys.next = ReadKey(NextCardKeyFile(key_path));
   } catch (const ShopError&) {
-    // A key that cannot be read (or is not the shop's own) leaves the
-    // number unreadable, not the page.
+  }
+  try {
+    keys.current = ReadKey(key_path);
+  } catch (const ShopError&) {
   }
   std::optional<std::string> number = OpenSealed(keys, stored);
   return number ? *number : kUnreadableNumber;
