@@ -278,12 +278,13 @@ void FileSystem::SyncFolderOf(const std::string& name) {
   if (error != 0 && error != EINVAL && error != ENOTSUP) RaiseFileError(error, FolderOf(name));
 }
 
-void FileSystem::ReplaceDurably(const std::string& name, std::string_view bytes) {
-  // The name itself is looked at: a link planted there is refused, not
-  // replaced, and its target is never read or written.
+void FileSystem::ReplaceDurably(const std::string& name, std::string_view bytes, FileTrust trust) {
+  // For a shop file the name itself is looked at: a link planted there is
+  // refused, not replaced, and its target is never read or written.
+  bool shop_file = trust == FileTrust::kShopFile;
   FileStatus old;
-  bool exists = platform_.Status(name, false, old) == 0;
-  if (exists && !IsShopsOwn(platform_, old)) RaiseNotShopsOwn(name);
+  bool exists = platform_.Status(name, !shop_file, old) == 0;
+  if (exists && shop_file && !IsShopsOwn(platform_, old)) RaiseNotShopsOwn(name);
   uint32_t access = exists ? old.mode : platform_.DataFileAccess();
   std::string temporary;
   if (int error = WriteTemporary(name, bytes, access, temporary)) RaiseFileError(error, name);

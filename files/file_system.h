@@ -127,9 +127,12 @@ class FileSystem {
   // in the same folder, synced, renamed over the name, and the folder
   // synced. A crash leaves the old file or the new one; the temporary file
   // is removed on any failure. An existing file keeps its access rights;
-  // one that is not the shop's own is left alone and raises the
-  // permission-denied error.
-  void ReplaceDurably(const std::string& name, std::string_view bytes);
+  // one of the shop's own files that is not the shop's own is left alone
+  // and raises the permission-denied error. A staff file may belong to
+  // another account (its access rights are taken through a link); the
+  // name itself is replaced, never a link's target.
+  void ReplaceDurably(const std::string& name, std::string_view bytes,
+                      FileTrust trust = FileTrust::kShopFile);
 
   // Publishes a new file that never replaces another: written to a
   // temporary file, synced, renamed to `name` where the file system can
