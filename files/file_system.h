@@ -137,10 +137,10 @@ class FileSystem {
   // Publishes a new file that never replaces another: written to a
   // temporary file, synced, renamed to `name` where the file system can
   // refuse a taken name (else linked to it and the temporary name removed),
-  // the folder synced. When the
-  // name is taken, `next_name` (if given) is asked for another and the same
-  // file is linked there; without it, or when it returns "", nothing is
-  // published. Returns the name published under, or "" when none.
+  // the folder synced. When the name is taken, `next_name` (if given) is
+  // asked for another and the same file is published there; without it, or
+  // when it returns "", nothing is published. Returns the name published
+  // under, or "" when none.
   std::string PublishOnce(const std::string& name, std::string_view bytes, FileAccess access,
                           const std::function<std::string()>& next_name = nullptr);
 
