@@ -66,8 +66,8 @@ std::string NextOrderFileName(const std::string& stem);
 
 // Stores the order and returns its name: `name` (a NextOrderFileName of the
 // stem), or, when another order has taken it meanwhile, the next free one.
-// The order is written in full under a temporary name and then linked to
-// its name (FileSystem::PublishOnce), so no order replaces another, no
+// The order is written in full under a temporary name and then moved to
+// its name without replacing anything (FileSystem::PublishOnce), so no order replaces another, no
 // reader ever sees half an order, and on return the order is on the disk.
 std::string WriteOrderFile(const std::string& stem, const std::string& name, const OrderHeader& header,
                            const std::vector<OrderItem>& items, const Currency& total);
