@@ -131,28 +131,32 @@ std::unique_ptr<ReadableFile> FileSystem::OpenForReading(const std::string& name
   RaiseOpenError(error, name);
 }
 
-std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name) {
-  return ReadShopFile(name, std::nullopt);
+std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name, size_t max_bytes) {
+  return ReadBytes(name, FileTrust::kShopFile, std::nullopt, max_bytes);
 }
 
 std::optional<std::string> FileSystem::ReadSecretIfPresent(const std::string& name) {
-  return ReadShopFile(name, kSecretAccess);
+  return ReadBytes(name, FileTrust::kShopFile, kSecretAccess, SIZE_MAX);
+}
+
+std::optional<std::string> FileSystem::ReadStaffFileIfPresent(const std::string& name, size_t max_bytes) {
+  return ReadBytes(name, FileTrust::kStaffFile, std::nullopt, max_bytes);
 }
 
 std::string FileSystem::ReadStaffFile(const std::string& name) {
-  std::unique_ptr<ReadableFile> file = OpenForReading(name, FileTrust::kStaffFile);
-  std::string bytes;
-  char block[16384];
-  while (size_t got = file->Read(block, sizeof block)) bytes.append(block, got);
-  return bytes;
+  std::optional<std::string> bytes = ReadStaffFileIfPresent(name);
+  if (!bytes) RaiseFileError(ENOENT, name);
+  return std::move(*bytes);
 }
 
-std::optional<std::string> FileSystem::ReadShopFile(const std::string& name, std::optional<uint32_t> access) {
+std::optional<std::string> FileSystem::ReadBytes(const std::string& name, FileTrust trust,
+                                                 std::optional<uint32_t> access, size_t max_bytes) {
+  bool shop_file = trust == FileTrust::kShopFile;
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
     if (lookup > 0) LookAgain(platform_, name, lookup);
     FileHandle handle = -1;
-    error = platform_.Open(name, OpenMode::kRead, 0, handle);
+    error = platform_.Open(name, shop_file ? OpenMode::kRead : OpenMode::kReadFollowing, 0, handle);
     if (error == ENOENT) return std::nullopt;
     if (IsStale(error)) continue;
     if (error != 0) break;
@@ -162,7 +166,7 @@ std::optional<std::string> FileSystem::ReadShopFile(const std::string& name, std
     // it last knew (lines another host appended since would be missed).
     FileStatus status;
     error = platform_.HandleStatus(handle, status);
-    if (error == 0 && (!IsShopsOwn(platform_, status) || (access && status.mode != *access))) {
+    if (error == 0 && shop_file && (!IsShopsOwn(platform_, status) || (access && status.mode != *access))) {
       CloseQuietly(platform_, handle);
       RaiseNotShopsOwn(name);
     }
@@ -175,6 +179,10 @@ std::optional<std::string> FileSystem::ReadShopFile(const std::string& name, std
       }
       if (error != 0 || got == 0) break;
       bytes.append(block, got);
+      if (bytes.size() > max_bytes) {
+        bytes.resize(max_bytes + 1);
+        break;
+      }
     }
     CloseQuietly(platform_, handle);
     if (error == 0) return bytes;

@@ -106,12 +106,17 @@ class FileSystem {
   std::string ReadWholeFile(const std::string& name);
   // The same, empty when no file stands at the name. A name another web
   // host removed or replaced since this host last looked is looked up anew.
-  std::optional<std::string> ReadIfPresent(const std::string& name);
+  // Reading stops once more than `max_bytes` are in: a longer file gives
+  // its first max_bytes + 1 bytes, so the caller can tell and refuse it.
+  std::optional<std::string> ReadIfPresent(const std::string& name, size_t max_bytes = SIZE_MAX);
   // The same for a file that must also be the owner's alone (mode 0600,
   // FileAccess::kSecret): any other access rights raise the
   // permission-denied error naming it.
   std::optional<std::string> ReadSecretIfPresent(const std::string& name);
-  // The whole content of a file the staff keep (links followed, any owner).
+  // The same for a file the staff keep (links followed, any owner).
+  std::optional<std::string> ReadStaffFileIfPresent(const std::string& name, size_t max_bytes = SIZE_MAX);
+  // The whole content of a file the staff keep; a missing one raises the
+  // file-not-found error.
   std::string ReadStaffFile(const std::string& name);
 
   // Appends `bytes` with one write, creating the file when missing. On any
@@ -181,7 +186,10 @@ class FileSystem {
   void RemoveLockFile(const HeldLock& lock);
 
  private:
-  std::optional<std::string> ReadShopFile(const std::string& name, std::optional<uint32_t> access);
+  // Reads the file at the name as `trust` asks; `access`, when given, the
+  // access rights it must have.
+  std::optional<std::string> ReadBytes(const std::string& name, FileTrust trust, std::optional<uint32_t> access,
+                                       size_t max_bytes);
   // A new temporary file for `name` in its folder, written whole and synced.
   int WriteTemporary(const std::string& name, std::string_view bytes, uint32_t access, std::string& temporary);
   void SyncFolderOf(const std::string& name);

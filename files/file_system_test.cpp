@@ -384,6 +384,10 @@ TEST_F(PosixFolder, TheStaffsFilesMayBeLinksTheKeyMustBeTheOwnersAlone) {
   char byte;
   EXPECT_EQ(Files().OpenForReading(catalog, FileTrust::kStaffFile)->Read(&byte, 1), 1u);
   EXPECT_THROW(Files().OpenForReading(catalog, FileTrust::kShopFile), ShopError);
+  if (chown(Path("kept-by-staff.dat").c_str(), 65534, 65534) == 0) {  // as root: a file the staff's account owns
+    EXPECT_EQ(Files().ReadStaffFileIfPresent(catalog), "\"AB-100\"\r\n");
+    EXPECT_THROW(Files().ReadIfPresent(Path("kept-by-staff.dat")), ShopError);
+  }
 
   std::string key = Path("bazaro.key");
   EXPECT_EQ(Files().ReadSecretIfPresent(key), std::nullopt);

@@ -234,7 +234,7 @@ TEST(AdminOrders, ListsEveryOrderWithoutItsCardNumber) {
             "681020-10.ord,03/07/2025,Jane Roe,\"Roe, Inc.\",Albany,NY,2,\"2,000.00\"\r\n");
   for (const std::string& out : {plain.out, csv.out}) {
     EXPECT_EQ(out.find("4111"), std::string::npos);
-    EXPECT_EQ(out.find("enc:"), std::string::npos);
+    EXPECT_EQ(out.find("enc"), std::string::npos);
   }
 }
 

@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "programs/bazaro-admin/card_purge.h"
+#include "programs/bazaro-admin/card_view_report.h"
 #include "programs/bazaro-admin/order_report.h"
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
@@ -41,6 +43,8 @@ constexpr const char* kUsage =
     "                              for more than N days, and temporary files older than an hour\n"
     "  purge-cards --days N        mask the card number of every order posted more than N days ago,\n"
     "                              then rotate the key when any was masked (as rekey)\n"
+    "  card-views [--days N]       who was shown which order's card number, when and from where\n"
+    "                              (card-views.log; with --days only the last N days)\n"
     "  make-key                    make the card key bazaro.key unless there is one (checks it if so);\n"
     "                              prints the key's id, as sealed card numbers name it\n"
     "  rekey                       rotate the card key: a new key, every stored card number sealed\n"
@@ -134,6 +138,16 @@ int PurgeCards(const std::vector<std::string>& args) {
   return report.failures.empty() ? kDone : kFailed;
 }
 
+int CardViews(const std::vector<std::string>& args) {
+  int days = -1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--days") throw UsageError{"card-views: unknown option \"" + args[i] + "\""};
+    days = Days(args, i);
+  }
+  Print(CardViewTable(ReadCardViews(), std::time(nullptr), days));
+  return kDone;
+}
+
 int MakeKey(const std::vector<std::string>& args) {
   if (!args.empty()) throw UsageError{"make-key takes no options"};
   KeyMade key = MakeCardKey();
@@ -178,6 +192,7 @@ int Run(std::vector<std::string> args) {
   if (command == "orders") action = Orders;
   if (command == "sweep") action = Sweep;
   if (command == "purge-cards") action = PurgeCards;
+  if (command == "card-views") action = CardViews;
   if (command == "make-key") action = MakeKey;
   if (command == "rekey") action = Rekey;
   if (!action) throw UsageError{"unknown command \"" + command + "\""};
