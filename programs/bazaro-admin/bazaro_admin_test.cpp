@@ -528,7 +528,14 @@ TEST(AdminKeys, MakeKeyMakesTheOwnersKeyOnceAndRefusesAPlantedOne) {
 TEST(AdminKeys, RekeyWaitsForAnOrderInFlightAndSealsEveryNumberAnew) {
   ShopDir shop;
   WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
-  WriteOrder(shop, "681020-1.ord", Customer(shop, "Jane Roe", "", "4111111111111111"), 1);
+  // The first order as stored before keys were rotated: "enc:" and the box
+  // alone, without the key's id. The sheet reads it.
+  OrderHeader legacy = Customer(shop, "Jane Roe", "", "4111111111111111");
+  legacy.number = "enc:" + legacy.number.substr(legacy.number.rfind(':') + 1);
+  WriteOrder(shop, "681020-1.ord", legacy, 1);
+  EXPECT_NE(Post(shop, "ordsheet", "field1=681020-1.ord", {{"REMOTE_USER", "clerk"}}).out.find(
+                "value=\"4111111111111111\">"),
+            std::string::npos);
   const std::string old_key = shop.Read("bazaro.key");
 
   std::optional<CardKeyInUse> in_flight(std::in_place, shop.PathOf("bazaro.key"));
