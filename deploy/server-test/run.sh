@@ -169,7 +169,7 @@ done
 # The shop's other data files, even when a copy lands in the document
 # root: the card-view record, the announced orders, the shop's settings,
 # keys under other names, and the page-head piece (not a page).
-for f in card-views.log notified.log bazaro.conf bazaro.key.1 bazaro.key.new bazaro.key-old \
+for f in card-views.log notified.log bazaro.conf bazaro.key.next bazaro.key.1 bazaro.key-old \
          page-head.htm PAGE-HEAD.HTM; do
   printf 'planted-secret\n' > "$site/htdocs/$f"
   code=$(status "$base/$f")
