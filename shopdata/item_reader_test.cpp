@@ -113,5 +113,19 @@ TEST(ItemWriter, WritesLinesThatReadBack) {
   EXPECT_TRUE(reader.AtEnd());
 }
 
+// A writer opened to write and given no line leaves an empty file, whether
+// the file stood before (emptied) or not (created), and a reader reads it.
+TEST(ItemWriter, WriteModeWithoutLinesLeavesAnEmptyFile) {
+  TempFile existing("\"OLD\"\r\n");
+  TempFile gone("");
+  std::remove(gone.path().c_str());
+  for (const TempFile* file : {&existing, &gone}) {
+    { ItemWriter writer(file->path(), ItemWriter::Mode::kWrite); }
+    EXPECT_EQ(file->Read(), "");
+    ItemReader reader(file->path());
+    EXPECT_TRUE(reader.AtEnd());
+  }
+}
+
 }  // namespace
 }  // namespace bazaro

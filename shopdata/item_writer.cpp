@@ -39,8 +39,13 @@ std::string ItemLine(std::initializer_list<Item> items) {
 }
 
 ItemWriter::ItemWriter(const std::string& path, Mode mode) : path_(path) {
-  // An emptied file is a new one: the old one's lines go with its name.
-  if (mode == Mode::kWrite) Files().TryRemove(path);
+  // An emptied file is a new one: the old one's lines go with its name. The
+  // new file stands from here on, so a writer that writes no line leaves an
+  // empty file, not a missing one that a reader would refuse.
+  if (mode == Mode::kWrite) {
+    Files().TryRemove(path);
+    Files().AppendWhole(path, "");
+  }
 }
 
 void ItemWriter::WriteItems(std::initializer_list<Item> items) { WriteLine(ItemLine(items)); }

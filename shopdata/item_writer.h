@@ -58,7 +58,7 @@ std::string ItemLine(std::initializer_list<Item> items);
 class ItemWriter {
  public:
   enum class Mode {
-    kWrite,   // an existing file is emptied, a missing one created
+    kWrite,   // an existing file is emptied, a missing one created, both at once
     kAppend,  // lines go after the existing ones, a missing file is created
   };
   ItemWriter(const std::string& path, Mode mode);
