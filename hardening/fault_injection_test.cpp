@@ -125,7 +125,7 @@ class KillAtRandomMoments : public ::testing::Test {
 // cartshow rewrites a cart of 3,000 lines into one of 1,500.
 TEST_F(KillAtRandomMoments, ConsolidatingALargeCart) {
   SCOPED_TRACE("SHOP_FAULT_SEED=" + std::to_string(Seed()));
-  WriteFixtureShop(shop_, 1500);
+  HardeningShop(1500).WriteTo(shop_);
   std::string before;
   for (int i = 1; i <= 1500; ++i) before += "\"" + std::to_string(i) + "\",\"1\"\r\n";
   for (int i = 1; i <= 1500; ++i) before += "\"" + std::to_string(i) + "\",\"2\"\r\n";
@@ -172,7 +172,7 @@ class KillWhileOrdering : public KillAtRandomMoments {
  protected:
   void SetUp() override {
     KillAtRandomMoments::SetUp();
-    WriteFixtureShop(shop_, 200);
+    HardeningShop(200).WriteTo(shop_);
     for (int i = 1; i <= 40; ++i) cart_ += "\"" + std::to_string(i * 5) + "\",\"" + std::to_string(i % 7 + 1) + "\"\r\n";
     shop_.Write(kOldOrder, SampleOrder());
   }
@@ -342,7 +342,7 @@ class FullDisk : public ::testing::Test {
 };
 
 TEST_F(FullDisk, EveryWriterEndsWithTheErrorPageAndHarmsNothing) {
-  WriteFixtureShop(shop_, 3000);
+  HardeningShop(3000).WriteTo(shop_);
   std::string cart;
   for (int i = 1; i <= 300; ++i) cart += "\"" + std::to_string(i) + "\",\"1\"\r\n";
   for (int i = 1; i <= 300; ++i) cart += "\"" + std::to_string(i) + "\",\"2\"\r\n";

@@ -125,7 +125,7 @@ class HostileRequests : public ::testing::Test {
   // caller's files, so that damage shows.
   void ResetShop() {
     for (const auto& name : shop_.List()) shop_.Remove(name);
-    WriteFixtureShop(shop_);
+    HardeningShop().WriteTo(shop_);
     shop_.Write(std::string(kCallerStem) + ".txt", Lines({"\"3\",\"2\"", "\"5\",\"1\"", "\"3\",\"1\""}));
     shop_.Write(std::string(kCallerStem) + ".bad", Lines({"\"1\""}));
     shop_.Write("000777.txt", Lines({"\"1\",\"4\""}));

@@ -41,7 +41,7 @@ TEST(PlantedFiles, ACartThatLeadsToAnOrderIsRefusedAndTheOrderStays) {
   for (const Plant& plant : kPlants) {
     for (const char* program : {"cartplus", "cartshow"}) {
       ShopDir shop;
-      WriteFixtureShop(shop);
+      HardeningShop().WriteTo(shop);
       shop.Write(kOrder, SampleOrder());
       PlantIn(shop, plant, kOrder, kCart);
       Snapshot before = TakeSnapshot(shop);
@@ -59,7 +59,7 @@ TEST(PlantedFiles, ACartThatLeadsToAnOrderIsRefusedAndTheOrderStays) {
 TEST(PlantedFiles, TheNotFoundLogLeadingToTheKeyIsRefusedAndTheKeyStays) {
   for (const Plant& plant : kPlants) {
     ShopDir shop;
-    WriteFixtureShop(shop);
+    HardeningShop().WriteTo(shop);
     const std::string key(32, 'k');
     shop.WriteSecret("bazaro.key", key);
     PlantIn(shop, plant, "bazaro.key", "notfound.log");
@@ -73,7 +73,7 @@ TEST(PlantedFiles, TheNotFoundLogLeadingToTheKeyIsRefusedAndTheKeyStays) {
 // file the planter chose.
 TEST(PlantedFiles, AnOrderThatIsALinkIsNotShown) {
   ShopDir shop;
-  WriteFixtureShop(shop);
+  HardeningShop().WriteTo(shop);
   shop.Write("elsewhere.txt", SampleOrder("Planted"));
   PlantIn(shop, kPlants[0], "elsewhere.txt", kOrder);
   ExpectRefused(Post(shop, "ordsheet", "field1=" + kOrder, {{"REMOTE_USER", "clerk"}}), kOrder, "ordsheet: ");
@@ -111,7 +111,7 @@ TEST(PlantedFiles, AKeyThatIsNotTheShopsOwnSealsNothing) {
   };
   for (const Case& c : cases) {
     ShopDir shop;
-    WriteFixtureShop(shop);
+    HardeningShop().WriteTo(shop);
     shop.Write(kCart, "\"3\",\"2\"\r\n");
     shop.Write(std::string(kCallerStem) + ".bad", "\"1\"\r\n");
     c.plant(shop);

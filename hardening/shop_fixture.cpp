@@ -6,16 +6,20 @@
 
 namespace bazaro::testing {
 
-void WriteFixtureShop(const ShopDir& shop, int records) {
-  shop.Write("bazaro.ini", Lines({"\"/bazaro.htm\"", "\"admin@shop.example\"", "\"1-555-0100\"",
-                                  "\"catalog.dat\"", "3", "\"Stock No.\"", "\"Description\"",
-                                  "\"Price\"", "2", "\"VISA\"", "\"MasterCard\""}));
+TestShop HardeningShop(int records) {
   std::string catalog;
   for (int i = 1; i <= records; ++i) {
     catalog += "ST-" + std::to_string(100 + i) + ",\"Article number " + std::to_string(i) + "\"," +
                std::to_string(i) + "." + std::to_string(i % 100 < 10 ? 5 : i % 100) + "\r\n";
   }
-  shop.Write("catalog.dat", catalog);
+  return TestShop()
+      .Home("\"/bazaro.htm\"")
+      .Admin("\"admin@shop.example\"")
+      .Fax("\"1-555-0100\"")
+      .CatalogName("\"catalog.dat\"")
+      .Columns({"\"Stock No.\"", "\"Description\"", "\"Price\""})
+      .CardTypes({"\"VISA\"", "\"MasterCard\""})
+      .Catalog(catalog);
 }
 
 std::string SampleOrder(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/cgi_run.h"
+#include "testing/test_shop.h"
 
 namespace bazaro::testing {
 
@@ -17,9 +18,9 @@ namespace bazaro::testing {
 inline constexpr const char* kCallerAddr = "192.168.10.20";
 inline constexpr const char* kCallerStem = "681020";
 
-// The hardening tests' shop: bazaro.ini with two card types, a catalog
-// ("catalog.dat") of `records` lines.
-void WriteFixtureShop(const ShopDir& shop, int records = 12);
+// The hardening tests' shop: bazaro.ini with two card types, every text
+// item quoted, and a catalog ("catalog.dat") of `records` lines.
+TestShop HardeningShop(int records = 12);
 
 // The bytes of a complete order file of one item block, as ordpost stores
 // one (the card number left empty).

@@ -16,6 +16,7 @@
 #include "shopdata/order_file.h"
 #include "testing/cgi_run.h"
 #include "testing/command_run.h"
+#include "testing/test_shop.h"
 
 namespace bazaro::testing {
 namespace {
@@ -25,20 +26,17 @@ CommandResult Admin(const ShopDir& shop, std::vector<std::string> args) {
   return RunCommand("/", "bazaro-admin", args);
 }
 
-const std::string kIni = Lines({"\"http://shop.example/bazaro.htm\"", "admin@shop.example", "0-000-000-0000",
-                                "catalog.dat", "3", "Stock#", "Description", "Price", "2", "VISA", "MC"});
+// The shops of these tests keep their catalog in "catalog.dat".
+TestShop AdminShop() { return TestShop().CatalogName("catalog.dat"); }
 
-void WriteShop(const ShopDir& shop, const std::string& catalog) {
-  shop.Write("bazaro.ini", kIni);
-  shop.Write("catalog.dat", catalog);
-}
+const std::string kIni = AdminShop().Ini();
 
 // --- check ---------------------------------------------------------------
 
 TEST(AdminCheck, SoundShopPassesWithASummary) {
   ShopDir shop;
-  WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\"",
-                         "EF-300,GIZMO,.5"}));
+  AdminShop().Catalog(Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\"",
+                         "EF-300,GIZMO,.5"})).WriteTo(shop);
   CommandResult run = Admin(shop, {"check"});
   EXPECT_EQ(run.out, "bazaro.ini, catalog.dat (3 records): no problems\n");
   EXPECT_EQ(run.err, "");
@@ -47,7 +45,7 @@ TEST(AdminCheck, SoundShopPassesWithASummary) {
 
 TEST(AdminCheck, NamesEveryCatalogProblemByLine) {
   ShopDir shop;
-  WriteShop(shop, Lines({
+  AdminShop().Catalog(Lines({
                       "\"AB-100\",\"WIDGET\",\"2.50\"",
                       "\"CD-200\",GADGET, LARGE,\"1234.5\"",  // unquoted comma: 4 items
                       "\"ef-300\",\"Gizmo\",\"3\"",           // lower case in fields 1 and 2
@@ -57,7 +55,7 @@ TEST(AdminCheck, NamesEveryCatalogProblemByLine) {
                       "",                                     // blank line in the middle
                       "\"MN-700\",\"LAST\",\"1\"",
                       "",  // blank line at the end
-                  }));
+                  })).WriteTo(shop);
   CommandResult run = Admin(shop, {"check"});
   EXPECT_EQ(run.out,
             "catalog.dat:2: 4 items, FieldCount is 3: an item that holds a comma must stand in double quotes\n"
@@ -74,8 +72,8 @@ TEST(AdminCheck, NamesEveryCatalogProblemByLine) {
 
 TEST(AdminCheck, QuotesThatRunOnAreNamed) {
   ShopDir shop;
-  WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET", "LARGE\",\"1\"",
-                         "\"EF-300,\"GIZMO\",\"3\"", "\"GH-400\",\"THING\",\"4"}));
+  AdminShop().Catalog(Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET", "LARGE\",\"1\"",
+                         "\"EF-300,\"GIZMO\",\"3\"", "\"GH-400\",\"THING\",\"4"})).WriteTo(shop);
   CommandResult run = Admin(shop, {"check"});
   EXPECT_EQ(run.out,
             "catalog.dat:2: a quoted item runs over the line end: every later line number is off by one\n"
@@ -89,7 +87,7 @@ TEST(AdminCheck, MoreRecordsThanItemNumbersReach) {
   ShopDir shop;
   std::string catalog;
   for (int i = 0; i < 32768; ++i) catalog += "\"AB\",\"C\",\"1\"\r\n";
-  WriteShop(shop, catalog);
+  AdminShop().Catalog(catalog).WriteTo(shop);
   CommandResult run = Admin(shop, {"check"});
   EXPECT_EQ(run.out,
             "catalog.dat:32768: more than 32,767 records: an item number above 32,767 fails with "
@@ -138,7 +136,7 @@ TEST(AdminCheck, NamesTheSettingThatBreaksThePages) {
   };
   for (const Case& c : cases) {
     ShopDir shop;
-    WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+    AdminShop().Catalog(Lines({"\"AB-100\",\"WIDGET\",\"2.50\""})).WriteTo(shop);
     shop.Write("bazaro.ini", c.ini);
     CommandResult run = Admin(shop, {"check"});
     EXPECT_EQ(run.out, c.out) << c.ini;
@@ -157,7 +155,7 @@ TEST(AdminCheck, MissingConfigurationIsAProblem) {
 
 TEST(AdminUsage, RefusesWhatItCannotDo) {
   ShopDir shop;
-  WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+  AdminShop().Catalog(Lines({"\"AB-100\",\"WIDGET\",\"2.50\""})).WriteTo(shop);
   const std::vector<std::vector<std::string>> wrong = {
       {}, {"frobnicate"}, {"check", "--all"}, {"orders", "--xml"}, {"sweep"}, {"sweep", "--days"},
       {"sweep", "--days", "-1"}, {"sweep", "--days", "2x"}, {"purge-cards"}, {"purge-cards", "--days", "1.5"},
@@ -175,7 +173,7 @@ TEST(AdminUsage, RefusesWhatItCannotDo) {
 
 TEST(AdminUsage, WorksInTheCurrentFolderWithoutDashC) {
   ShopDir shop;
-  WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+  AdminShop().Catalog(Lines({"\"AB-100\",\"WIDGET\",\"2.50\""})).WriteTo(shop);
   CommandResult run = RunCommand(shop.path(), "bazaro-admin", {"check"});
   EXPECT_EQ(run.exit_code, 0);
 }
@@ -212,7 +210,7 @@ void WriteOrder(const ShopDir& shop, const std::string& file, const OrderHeader&
 
 TEST(AdminOrders, ListsEveryOrderWithoutItsCardNumber) {
   ShopDir shop;
-  WriteShop(shop, "");
+  AdminShop().Catalog("").WriteTo(shop);
   WriteOrder(shop, "681020-10.ord", Customer(shop, "Jane Roe", "Roe, Inc.", "4111111111111111"), 2);
   WriteOrder(shop, "681020-2.ord", Customer(shop, "Al \x1b[2JSmith", "", "5500000000000004"), 0);
   WriteOrder(shop, "16801-1.ORD", Customer(shop, "Bo", "B&B", ""), 1);
@@ -527,7 +525,7 @@ TEST(AdminKeys, MakeKeyMakesTheOwnersKeyOnceAndRefusesAPlantedOne) {
 // it anew, and the sheet reads every number afterwards.
 TEST(AdminKeys, RekeyWaitsForAnOrderInFlightAndSealsEveryNumberAnew) {
   ShopDir shop;
-  WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+  AdminShop().Catalog(Lines({"\"AB-100\",\"WIDGET\",\"2.50\""})).WriteTo(shop);
   // The first order as stored before keys were rotated: "enc:" and the box
   // alone, without the key's id. The sheet reads it.
   OrderHeader legacy = Customer(shop, "Jane Roe", "", "4111111111111111");

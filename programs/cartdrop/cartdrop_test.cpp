@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "testing/cart_test_shop.h"
+#include "testing/cart_page_expect.h"
 
 namespace bazaro::testing {
 namespace {
 
 class CartDrop : public ::testing::Test {
  protected:
-  CartDrop() { WriteShop(shop_); }
+  CartDrop() { CartShop().WriteTo(shop_); }
   ShopDir shop_;
 };
 

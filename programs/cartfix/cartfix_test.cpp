@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "testing/cart_test_shop.h"
+#include "testing/cart_page_expect.h"
 
 namespace bazaro::testing {
 namespace {
@@ -26,7 +26,7 @@ std::string EditorPage(std::string_view rows, std::string_view total) {
 
 class CartFix : public ::testing::Test {
  protected:
-  CartFix() { WriteShop(shop_); }
+  CartFix() { CartShop().WriteTo(shop_); }
   ShopDir shop_;
 };
 

@@ -1,57 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "testing/cart_page_expect.h"
 #include "testing/cgi_run.h"
+#include "testing/test_shop.h"
 
 namespace bazaro::testing {
 namespace {
 
-void WriteShop(const ShopDir& shop, const std::string& fax = "1-800-555-0199", int card_types = 2) {
-  std::string ini = Lines({"http://shop.example/", "admin@shop.example", "\"" + fax + "\"", "catalog.txt", "3",
-                           "Stock#", "Description", "Price"});
-  ini += card_types == 0 ? Lines({"0"}) : Lines({"2", "VISA", "MC"});
-  shop.Write("bazaro.ini", ini);
-  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\"",
-                                   "\"EF-300\",\"GIZMO\",\"0.5\""}));
+// The order form's shop: its fax number stands quoted, as the form's notes
+// show it.
+TestShop FormShop(const std::string& fax = "1-800-555-0199") {
+  return TestShop().Home("http://shop.example/").Fax("\"" + fax + "\"");
 }
 
-std::string TableHead() {
-  return Lines({
-      "<center><h3>Final Shopping Cart Contents</h3></center>",
-      "<table border=5 width=100% bgcolor=\"C0FFFF\">",
-      "<tr>",
-      "<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Stock#</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Description</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Qty</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Base$</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Net</b></center></font></td>",
-      "</tr>",
-  });
-}
-
-std::string Row(const std::string& item, const std::string& stock, const std::string& description,
-                const std::string& quantity, const std::string& each, const std::string& net) {
-  return Lines({
-      "<tr width=100%>",
-      "<td><font size=\"-1\" color=\"red\"><center><b>" + item + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>" + stock + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>" + description + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>" + quantity + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>$" + each + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>$" + net + "</b></center></font></td>",
-      "</tr>",
-  });
-}
-
-std::string TableEnd(const std::string& total) {
-  return Lines({
-      "<tr>",
-      "<td colspan=4><font size=\"-1\"><center><b>Tax and Shipping may apply.</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Total</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>$" + total + "</b></center></font></td>",
-      "</table>",
-  });
-}
+// The order form shows the cart under its own heading.
+std::string TableHead() { return Lines({"<center><h3>Final Shopping Cart Contents</h3></center>"}) + HeadBase(); }
 
 std::string Notes(bool fax_line, const std::string& fax = "1-800-555-0199") {
   std::string notes = Lines({
@@ -134,39 +97,39 @@ const std::string kNoCart =
 
 TEST(Cartform, ConsolidatesTheCartAndShowsItWithTheOrderForm) {
   ShopDir shop;
-  WriteShop(shop);
+  FormShop().WriteTo(shop);
   shop.Write("681020.txt", Lines({"\"2\",\"1\"", "\"1\",\"3\"", "\"2\",\"2\"", "\"3\",\"1\""}));
   shop.Write("681020.bad", "\"1\"\r\n\"1\"\r\n");  // two failures: below the limit
   EXPECT_EQ(Get(shop, "cartform").out,
-            Header("CARTFORM") + TableHead() + Row("2", "CD-200", "GADGET, LARGE", "3", "1,234.50", "3,703.50") +
-                Row("1", "AB-100", "WIDGET", "3", "2.50", "7.50") + Row("3", "EF-300", "GIZMO", "1", "0.50", "0.50") +
-                TableEnd("3,711.50") + Notes(true) + Form(true) + kPageEnd);
+            Header("CARTFORM") + TableHead() + Row("2", "CD-200", "GADGET, LARGE", "3", "$1,234.50", "$3,703.50") +
+                Row("1", "AB-100", "WIDGET", "3", "$2.50", "$7.50") + Row("3", "EF-300", "GIZMO", "1", "$0.50", "$0.50") +
+                TotalRows("$3,711.50") + Notes(true) + Form(true) + kPageEnd);
   EXPECT_EQ(shop.Read("681020.txt"), Lines({"\"2\",3", "\"1\",3", "\"3\",1"}));
   EXPECT_EQ(shop.Read("681020.bad").size(), 10u);
 }
 
 TEST(Cartform, AnEmptyCartStillGetsTheForm) {
   ShopDir shop;
-  WriteShop(shop);
+  FormShop().WriteTo(shop);
   shop.Write("681020.txt", Lines({"\"1\",\"2\"", "\"1\",-2"}));
   EXPECT_EQ(Get(shop, "cartform").out,
-            Header("CARTFORM") + TableHead() + TableEnd("0.00") + Notes(true) + Form(true) + kPageEnd);
+            Header("CARTFORM") + TableHead() + TotalRows("$0.00") + Notes(true) + Form(true) + kPageEnd);
   EXPECT_EQ(shop.Read("681020.txt"), "");
 }
 
 TEST(Cartform, NoCardSectionAndNoFaxLineWhenTheShopHasNeither) {
   ShopDir shop;
-  WriteShop(shop, "0-000-000-0000", /*card_types=*/0);
+  FormShop("0-000-000-0000").CardTypes({}).WriteTo(shop);
   shop.Write("681020.txt", Lines({"\"1\",\"1\""}));
   EXPECT_EQ(Get(shop, "cartform").out, Header("CARTFORM") + TableHead() +
-                                           Row("1", "AB-100", "WIDGET", "1", "2.50", "2.50") + TableEnd("2.50") +
+                                           Row("1", "AB-100", "WIDGET", "1", "$2.50", "$2.50") + TotalRows("$2.50") +
                                            Notes(false) + Form(false) + kPageEnd);
 }
 
 TEST(Cartform, AnyOtherFaxTextIsPrinted) {
   for (std::string fax : {"0-000-000-0000 ", ""}) {
     ShopDir shop;
-    WriteShop(shop, fax);
+    FormShop(fax).WriteTo(shop);
     shop.Write("681020.txt", Lines({"\"1\",\"1\""}));
     std::string page = Get(shop, "cartform").out;
     EXPECT_NE(page.find(Notes(true, fax)), std::string::npos) << '"' << fax << '"';
@@ -175,7 +138,7 @@ TEST(Cartform, AnyOtherFaxTextIsPrinted) {
 
 TEST(Cartform, NoCart) {
   ShopDir shop;
-  WriteShop(shop);
+  FormShop().WriteTo(shop);
   shop.Write("681020.bad", "\"1\"\r\n\"1\"\r\n");
   EXPECT_EQ(Get(shop, "cartform").out, kNoCart);
   EXPECT_EQ(shop.Read("681020.bad").size(), 10u);  // below the limit it stays
@@ -184,7 +147,7 @@ TEST(Cartform, NoCart) {
 
 TEST(Cartform, ThreeFailuresCostTheCart) {
   ShopDir shop;
-  WriteShop(shop);
+  FormShop().WriteTo(shop);
   shop.Write("681020.txt", Lines({"\"1\",\"1\""}));
   shop.Write("681020.bad", "\"1\"\r\n\"1\"\r\n\"1\"\r\n");
   EXPECT_EQ(Get(shop, "cartform").out, kNoCart);
@@ -194,7 +157,7 @@ TEST(Cartform, ThreeFailuresCostTheCart) {
 
 TEST(Cartform, AnItemPastTheCatalogFailsInTheTable) {
   ShopDir shop;
-  WriteShop(shop);
+  FormShop().WriteTo(shop);
   shop.Write("681020.txt", Lines({"\"1\",\"1\"", "\"4\",\"1\""}));
   CgiRequest request{"cartform", {}, "", {}, /*stdout_is_pipe=*/true};
   EXPECT_EQ(RunCgi(shop, request).out,

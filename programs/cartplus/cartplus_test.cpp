@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "testing/cart_test_shop.h"
+#include "testing/cart_page_expect.h"
 #include "text/toolkit.h"
 
 namespace bazaro::testing {
@@ -31,7 +31,7 @@ std::string Refusal(std::string_view message) {
 
 class CartPlus : public ::testing::Test {
  protected:
-  CartPlus() { WriteShop(shop_); }
+  CartPlus() { CartShop().WriteTo(shop_); }
   ShopDir shop_;
 };
 

@@ -9,7 +9,7 @@
 
 #include "files/file_system.h"
 
-#include "testing/cart_test_shop.h"
+#include "testing/cart_page_expect.h"
 #include "shopdata/item_reader.h"
 #include "text/numbers.h"
 
@@ -50,7 +50,7 @@ std::string CartPage(std::string_view rows, std::string_view total) {
 
 class CartShow : public ::testing::Test {
  protected:
-  CartShow() { WriteShop(shop_); }
+  CartShow() { CartShop().WriteTo(shop_); }
   ShopDir shop_;
 };
 
@@ -88,7 +88,7 @@ TEST_F(CartShow, TotalsAreSummedInTenThousandths) {
 TEST_F(CartShow, RowsFollowTheCartNotTheCatalog) {
   // More lines than the old fixed cart held, in the reverse of catalog order,
   // fetched in one pass.
-  WriteShop(shop_, 100);
+  CartShop(100).WriteTo(shop_);
   std::string cart;
   std::string rows;
   for (int n = 100; n >= 31; --n) {

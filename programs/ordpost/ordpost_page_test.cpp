@@ -7,6 +7,7 @@
 #include "shopdata/card_secret.h"
 #include "shopdata/order_file.h"
 #include "testing/cgi_run.h"
+#include "testing/test_shop.h"
 #include "text/toolkit.h"
 
 namespace bazaro::testing {
@@ -14,12 +15,13 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-void WriteShop(const ShopDir& shop) {
-  // ordpost reads only through the field names: no card types needed.
-  shop.Write("bazaro.ini", Lines({"\"http://shop.example/bazaro.htm?a=1,b=2\"", "admin@shop.example",
-                                  "0-000-000-0000", "catalog.txt", "3", "Stock#", "Description", "Price"}));
-  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\"",
-                                   "\"EF-300\",\"SAMPLE\",\"0\""}));
+// ordpost reads only through the field names: no card types needed.
+TestShop PostShop() {
+  return TestShop()
+      .Home("\"http://shop.example/bazaro.htm?a=1,b=2\"")
+      .WithoutCardTypes()
+      .Catalog(Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\"",
+                      "\"EF-300\",\"SAMPLE\",\"0\""}));
 }
 
 // Item 2 on two lines, a later negative one among them: ordered as the cart
@@ -132,7 +134,7 @@ const std::string kHeaderAfterDate =
 
 TEST(Ordpost, StoresTheOrderDeletesTheCartAndThanks) {
   ShopDir shop;
-  WriteShop(shop);
+  PostShop().WriteTo(shop);
   shop.Write("681020.txt", kCart);
   shop.Write("681020.bad", "\"1\"\r\n");  // one failure before: forgotten with the order
   EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
@@ -152,7 +154,7 @@ TEST(Ordpost, StoresTheOrderDeletesTheCartAndThanks) {
 
 TEST(Ordpost, TheSameFormSentTwiceStoresOneOrder) {
   ShopDir shop;
-  WriteShop(shop);
+  PostShop().WriteTo(shop);
   shop.Write("681020.txt", kCart);
   shop.Write("681020-1.ord", "an earlier order");
   EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-2.ord"));
@@ -174,7 +176,7 @@ TEST(Ordpost, ACartWithNothingInItStoresNoOrder) {
   for (const std::optional<std::string>& cart : carts) {
     SCOPED_TRACE(cart.value_or("(none)"));
     ShopDir shop;
-    WriteShop(shop);
+    PostShop().WriteTo(shop);
     shop.Write("681020.bad", "\"1\"\r\n");
     if (cart) shop.Write("681020.txt", *cart);
     EXPECT_EQ(Post(shop, "ordpost", Body(Customer("5"))).out, kCartEmpty);
@@ -213,7 +215,7 @@ TEST(Ordpost, OrdersTheCartAsTheCartPageShowsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cart);
     ShopDir shop;
-    WriteShop(shop);
+    PostShop().WriteTo(shop);
     shop.Write("681020.txt", c.cart);
     EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
     EXPECT_EQ(OrderWithoutDateAndNumber(shop, "681020-1.ord", "4111 1111 1111 1111"), kHeaderAfterDate + c.items);
@@ -223,7 +225,7 @@ TEST(Ordpost, OrdersTheCartAsTheCartPageShowsIt) {
 
 TEST(Ordpost, ThreeBadNumbersDeleteTheCart) {
   ShopDir shop;
-  WriteShop(shop);
+  PostShop().WriteTo(shop);
   shop.Write("681020.txt", kCart);
   EXPECT_EQ(Post(shop, "ordpost", Body(Customer("4111 1111 1111 1112"))).out,
             BadNumber("***************1112", "1"));
@@ -241,7 +243,7 @@ TEST(Ordpost, ThreeBadNumbersDeleteTheCart) {
 
 TEST(Ordpost, TheCallingFromLineShowsTheWholeAddressEscaped) {
   ShopDir shop;
-  WriteShop(shop);
+  PostShop().WriteTo(shop);
   // 10.0.0.1&x: stem "01&x"
   shop.Write("01&x.txt", kCart);
   shop.Write("01&x.bad", "\"1\"\r\n\"1\"\r\n");
@@ -266,7 +268,7 @@ TEST(Ordpost, CardNumbersAndExpiryDates) {
   };
   for (const Case& c : cases) {
     ShopDir shop;
-    WriteShop(shop);
+    PostShop().WriteTo(shop);
     shop.Write("681020.txt", kCart);
     std::string page = Post(shop, "ordpost", Body(Customer(c.number, c.expires))).out;
     if (c.stored) {
@@ -286,7 +288,7 @@ TEST(Ordpost, CardNumbersAndExpiryDates) {
 
 TEST(Ordpost, ACardTypeWithoutANumberAndAnAbsentForm) {
   ShopDir shop;
-  WriteShop(shop);
+  PostShop().WriteTo(shop);
   shop.Write("681020.txt", kCart);
   EXPECT_EQ(Post(shop, "ordpost", "field11=MC").out, ThankYou("681020-1.ord"));
   std::string order = shop.Read("681020-1.ord");
@@ -296,7 +298,7 @@ TEST(Ordpost, ACardTypeWithoutANumberAndAnAbsentForm) {
 
 TEST(Ordpost, OrdersHaveNoItemLimit) {
   ShopDir shop;
-  WriteShop(shop);
+  PostShop().WriteTo(shop);
   std::string catalog;
   std::string cart;
   for (int i = 1; i <= 60; ++i) {
@@ -318,7 +320,7 @@ TEST(Ordpost, OrdersHaveNoItemLimit) {
 // checked and sealed card number and the real items.
 TEST(Ordpost, FormEntriesCannotForgeLinesOfTheOrder) {
   ShopDir shop;
-  WriteShop(shop);
+  PostShop().WriteTo(shop);
   shop.Write("681020.txt", kCart);
   const std::string forged_lines =
       "\r\n\"CARD\",\"VISA\"\r\n\"NUMBER\",\"1234-NOT-CHECKED\"\r\n\"EXPIRES\",\"12/99\"\r\n"
@@ -375,7 +377,7 @@ TEST(Ordpost, FormEntriesCannotForgeLinesOfTheOrder) {
 // its key on first need.
 TEST(Ordpost, NeverMakesANewKeyWhileOrdersHoldSealedNumbers) {
   ShopDir shop;
-  WriteShop(shop);
+  PostShop().WriteTo(shop);
   shop.Write("681020.txt", kCart);
   ASSERT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
   const std::string first_order = shop.Read("681020-1.ord");
@@ -416,7 +418,7 @@ TEST(Ordpost, RefusesABodyOverThirtyTwoKibibytes) {
   for (size_t size : {size_t{32768}, size_t{32769}, size_t{1048576}}) {
     SCOPED_TRACE(size);
     ShopDir shop;
-    WriteShop(shop);
+    PostShop().WriteTo(shop);
     shop.Write("681020.txt", kCart);
     shop.Write("681020.bad", "\"1\"\r\n");
     std::string sent = body;
@@ -450,7 +452,7 @@ TEST(Ordpost, ACartThatCannotBeOrderedStoresNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cart);
     ShopDir shop;
-    WriteShop(shop);
+    PostShop().WriteTo(shop);
     shop.Write("681020.txt", c.cart);
     shop.Write("681020.bad", "\"1\"\r\n");
     CgiResult result = Post(shop, "ordpost", Body(Customer()));
@@ -462,7 +464,7 @@ TEST(Ordpost, ACartThatCannotBeOrderedStoresNothing) {
   }
   // Before the settings are read there is no address to name.
   ShopDir shop;
-  WriteShop(shop);
+  PostShop().WriteTo(shop);
   shop.Remove("bazaro.ini");
   EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out,
             ErrorPage("/ordpost.exe", "File not found (bazaro.ini). Error Number =  53", ""));

@@ -16,6 +16,7 @@
 #include "shopdata/item_reader.h"
 #include "shopdata/order_file.h"
 #include "testing/cgi_run.h"
+#include "testing/test_shop.h"
 
 namespace bazaro::testing {
 namespace {
@@ -64,11 +65,9 @@ TEST(OrdpostRace, ConcurrentOrdersOfOneStemAreAllKeptApart) {
   ShopDir shop;
   ShopDir results_dir;
   std::string results = results_dir.PathOf("thanked");
-  shop.Write("bazaro.ini", Lines({"http://shop.example/", "admin@shop.example", "0-000-000-0000", "catalog.txt",
-                                  "3", "Stock#", "Description", "Price"}));
   std::string catalog;
   for (int item = 1; item <= kWorkers * kRounds; ++item) catalog += "\"AB-" + std::to_string(item) + "\",\"WIDGET\",\"2.50\"\r\n";
-  shop.Write("catalog.txt", catalog);
+  TestShop().Home("http://shop.example/").WithoutCardTypes().Catalog(catalog).WriteTo(shop);
 
   std::vector<pid_t> children;
   for (int worker = 0; worker < kWorkers; ++worker) {

@@ -6,20 +6,19 @@
 
 #include "shopdata/card_secret.h"
 #include "shopdata/order_file.h"
+#include "testing/cart_page_expect.h"
 #include "testing/cgi_run.h"
 #include "testing/command_run.h"
+#include "testing/test_shop.h"
 
 namespace bazaro::testing {
 namespace {
 
 const std::map<std::string, std::string> kStaff = {{"REMOTE_USER", "clerk"}};
 
-void WriteShop(const ShopDir& shop, int card_types = 2) {
-  std::string ini = Lines({"\"http://shop.example/bazaro.htm\"", "admin@shop.example", "0-000-000-0000",
-                           "catalog.txt", "3", "Stock#", "Description", "Price"});
-  ini += card_types == 0 ? Lines({"0"}) : Lines({"2", "VISA", "MC"});
-  shop.Write("bazaro.ini", ini);
-  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\"",
+// The order sheet's shop: one more record than the default catalog.
+TestShop SheetShop() {
+  return TestShop().Catalog(Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\"",
                                    "\"EF-300\",\"GIZMO\",\"0.5\"", "\"GH-400\",\"DOOHICKEY\",\"10\""}));
 }
 
@@ -120,60 +119,25 @@ std::string FormCopy(const std::string& order_box, bool card_boxes) {
   return page;
 }
 
-std::string TableHead() {
-  return Lines({
-      "<table border=5 width=100% bgcolor=\"C0FFFF\">",
-      "<tr>",
-      "<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Stock No.</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Description</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Qty</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Base$</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Net</b></center></font></td>",
-      "</tr>",
-  });
-}
-
-std::string Row(const std::string& item, const std::string& stock, const std::string& description,
-                const std::string& quantity, const std::string& each, const std::string& net) {
-  return Lines({
-      "<tr width=100%>",
-      "<td><font size=\"-1\" color=\"red\"><center><b>" + item + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>" + stock + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>" + description + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>" + quantity + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>$" + each + "</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>$" + net + "</b></center></font></td>",
-      "</tr>",
-  });
-}
-
-std::string TableEnd(const std::string& total) {
-  return Lines({
-             "<tr>",
-             "<td colspan=4><font size=\"=-1\"><center><b>Tax and Shipping excluded</b></center></font></td>",
-             "<td><font size=\"-1\"><center><b>Total</b></center></font></td>",
-             "<td><font size=\"-1\"><center><b>$" + total + "</b></center></font></td>",
-             "</table>",
-             "<hr width=75%>",
-         }) +
-         Footer();
+// The sheet ends after its table.
+std::string SheetEnd(const std::string& total) {
+  return SheetTotalRows(total) + Lines({"<hr width=75%>"}) + Footer();
 }
 
 const std::string kNotFound =
     Header("ORDSHEET", "#C0FFC0") + Lines({"<center><b>Cart File not found</b></center>"}) + Footer();
 
 // The goods and amounts as stored, whatever the catalog holds today.
-const std::string kStoredItems = Row("2", "CD-200", "GADGET, LARGE", "3", "1,000.00", "3,000.00") +
-                                 Row("3.5", "EF-300", "GIZMO", "2", "0.50", "1.00") + TableEnd("3,001.00");
+const std::string kStoredItems = Row("2", "CD-200", "GADGET, LARGE", "3", "$1,000.00", "$3,000.00") +
+                                 Row("3.5", "EF-300", "GIZMO", "2", "$0.50", "$1.00") + SheetEnd("$3,001.00");
 
 TEST(Ordsheet, ShowsTheOrderAsStoredAndTheCardNumberOpened) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   // Item 2 now costs 1234.5, and the stored 3.5 would round to line 4: the
   // sheet shows neither.
-  std::string expected = Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() + kStoredItems;
+  std::string expected = Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + HeadBase("Stock No.") + kStoredItems;
   EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, expected);
   // Showing changes nothing but the record of who saw the card number.
   EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, expected);
@@ -182,7 +146,7 @@ TEST(Ordsheet, ShowsTheOrderAsStoredAndTheCardNumberOpened) {
 // The catalog replaced, or gone: an order's sheet does not change.
 TEST(Ordsheet, AChangedCatalogChangesNoStoredOrder) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   std::string before = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
   ASSERT_NE(before.find("GADGET, LARGE"), std::string::npos);
@@ -198,7 +162,7 @@ TEST(Ordsheet, AChangedCatalogChangesNoStoredOrder) {
 // markup in a stored text, which the sheet shows as text.
 TEST(Ordsheet, ItemBlocksAreShownAsTheFileHoldsThem) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   std::string bytes = OrderFileBytes(Customer(shop), {}, Currency{});
   bytes.erase(bytes.find("\"==="));
   bytes +=
@@ -211,25 +175,25 @@ TEST(Ordsheet, ItemBlocksAreShownAsTheFileHoldsThem) {
       "\"===============================\"\r\n\"Order Total\",\"3,000,000,037.1\"\r\n";
   shop.Write("681020-1.ord", bytes);
   EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out,
-            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() +
-                Row("7", "HOSE-5/8&quot;", "GARDEN HOSE 5/8&quot; KINK-FREE, GREEN", "2", "18.59", "37.18") +
-                Row("8", "&lt;I&gt;S-8&lt;/I&gt;", "BOLTS &amp; NUTS", "3", "1,000,000,000.00", "3,000,000,000.0") +
-                TableEnd("3,000,000,037.1"));
+            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + HeadBase("Stock No.") +
+                Row("7", "HOSE-5/8&quot;", "GARDEN HOSE 5/8&quot; KINK-FREE, GREEN", "2", "$18.59", "$37.18") +
+                Row("8", "&lt;I&gt;S-8&lt;/I&gt;", "BOLTS &amp; NUTS", "3", "$1,000,000,000.00", "$3,000,000,000.0") +
+                SheetEnd("$3,000,000,037.1"));
 }
 
 TEST(Ordsheet, NoCardBoxesWhenTheShopTakesNoCards) {
   ShopDir shop;
-  WriteShop(shop, /*card_types=*/0);
+  SheetShop().CardTypes({}).WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   std::string page = Post(shop, "ordsheet", "field1=681020-1", kStaff).out;
-  EXPECT_EQ(page, Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ord", false) + TableHead() + kStoredItems);
+  EXPECT_EQ(page, Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ord", false) + HeadBase("Stock No.") + kStoredItems);
   EXPECT_EQ(page.find("4111"), std::string::npos);
   EXPECT_FALSE(shop.Exists("card-views.log"));  // no number shown, no view recorded
 }
 
 TEST(Ordsheet, FileNamesMatchIgnoringCase) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   WriteOrder(shop, "681020-1.ORD", Customer(shop));
   std::string page = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
   EXPECT_NE(page.find("value=\"681020-1.ORD\"> Dated"), std::string::npos) << page;
@@ -240,7 +204,7 @@ TEST(Ordsheet, FileNamesMatchIgnoringCase) {
 
 TEST(Ordsheet, NumbersStoredUnsealedShowAsTheyStandOthersUnreadable) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   OrderHeader h = Customer(shop);
   h.number = "5500 0000 0000 0004";
   WriteOrder(shop, "681020-1.ord", h);
@@ -254,15 +218,15 @@ TEST(Ordsheet, NumbersStoredUnsealedShowAsTheyStandOthersUnreadable) {
 
 TEST(Ordsheet, AnOrderWithoutItems) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   shop.Write("681020-1.ord", OrderFileBytes(Customer(shop), {}, Currency{}));
   EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out,
-            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() + TableEnd("0.00"));
+            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + HeadBase("Stock No.") + SheetEnd("$0.00"));
 }
 
 TEST(Ordsheet, MissingAndUnsafeNamesAreNotFound) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   WriteOrder(shop, ".ORD", Customer(shop));
   WriteOrder(shop, ".hidden.ord", Customer(shop));
@@ -279,7 +243,7 @@ TEST(Ordsheet, MissingAndUnsafeNamesAreNotFound) {
 
 TEST(Ordsheet, AShortOrderFileFailsWhereItEnds) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   std::string bytes = shop.Read("681020-1.ord");
   shop.Write("681020-1.ord", bytes.substr(0, bytes.find("\"Each\"", bytes.find("3.5"))));
@@ -292,7 +256,7 @@ TEST(Ordsheet, AShortOrderFileFailsWhereItEnds) {
 
 TEST(Ordsheet, RefusesACallerWhoHasNotSignedIn) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord").out,
             "Status: 403 Forbidden\r\nContent-type: text/html\r\n\r\n<HTML><HEAD><TITLE>ORDSHEET</TITLE></HEAD>\r\n"
@@ -305,7 +269,7 @@ TEST(Ordsheet, ErrorsNameTheOrdersMailboxUntilTheSettingsAreRead) {
   std::string page = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
   EXPECT_EQ(page, ErrorPage("/ordsheet.exe", "File not found (bazaro.ini). Error Number =  53", SHOP_ORDERS_EMAIL,
                             "#C0FFC0"));
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   std::string bytes = shop.Read("681020-1.ord");
   shop.Write("681020-1.ord", bytes.substr(0, bytes.find("\"Order Total\"")));  // the total is cut off
   page = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
@@ -332,7 +296,7 @@ std::string WithoutTime(const std::string& line) {
 // the views.
 TEST(Ordsheet, EveryClearCardNumberShownIsRecorded) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   OrderHeader no_number = Customer(shop);
   no_number.number = "";
@@ -373,7 +337,7 @@ TEST(Ordsheet, EveryClearCardNumberShownIsRecorded) {
 // "?", each value cut to 128 bytes.
 TEST(Ordsheet, ACardViewLineCannotBeForged) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   std::string forged_user = "clerk\",\"x\",\"y\"\r\n\"2001-01-01T00:00:00Z\",\"boss\x1b[2J";
   Post(shop, "ordsheet", "field1=681020-1.ord", {{"REMOTE_USER", forged_user}, {"REMOTE_ADDR", std::string(300, '9')}});
@@ -386,13 +350,13 @@ TEST(Ordsheet, ACardViewLineCannotBeForged) {
 // number unrecorded.
 TEST(Ordsheet, AnUnrecordedViewShowsTheNumberMasked) {
   ShopDir shop;
-  WriteShop(shop);
+  SheetShop().WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   mkdir(shop.PathOf("card-views.log").c_str(), 0755);  // no line can be appended there
   std::string page = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
   std::string masked = FormCopy("681020-1.ORD", true);
   masked.replace(masked.find("4111 1111 1111 1111"), 19, "***************1111");
-  EXPECT_EQ(page, Header("ORDSHEET", "#C0FFC0") + masked + TableHead() + kStoredItems);
+  EXPECT_EQ(page, Header("ORDSHEET", "#C0FFC0") + masked + HeadBase("Stock No.") + kStoredItems);
 }
 
 }  // namespace

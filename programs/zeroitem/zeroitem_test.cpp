@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "testing/cart_test_shop.h"
+#include "testing/cart_page_expect.h"
 
 namespace bazaro::testing {
 namespace {
@@ -28,7 +28,7 @@ std::string Zeroed(std::string_view row, std::string_view stock) {
 
 class ZeroItem : public ::testing::Test {
  protected:
-  ZeroItem() { WriteShop(shop_); }
+  ZeroItem() { CartShop().WriteTo(shop_); }
   ShopDir shop_;
 };
 

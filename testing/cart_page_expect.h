@@ -1,12 +1,14 @@
-// A shop for the cart programs' page tests: a configuration, a small
-// catalog, and the lines of the cart table as the pages must write them.
-#ifndef BAZARO_TESTING_CART_TEST_SHOP_H_
-#define BAZARO_TESTING_CART_TEST_SHOP_H_
+// The cart programs' shop (the one builder's shop with a catalog of up to
+// twelve records) and the cart table as the pages must write it: the cart
+// pages, the order form and the order sheet.
+#ifndef BAZARO_TESTING_CART_PAGE_EXPECT_H_
+#define BAZARO_TESTING_CART_PAGE_EXPECT_H_
 
 #include <string>
 #include <string_view>
 
 #include "testing/cgi_run.h"
+#include "testing/test_shop.h"
 
 namespace bazaro::testing {
 
@@ -35,11 +37,12 @@ inline std::string CatalogBytes(int records = 12) {
   return bytes;
 }
 
-inline void WriteShop(const ShopDir& shop, int records = 12) {
-  shop.Write("bazaro.ini",
-             "\"http://shop.test/home.htm?a=1,b=2\"\r\nadmin@shop.test\r\n0-000-000-0000\r\ncatalog.txt\r\n"
-             "3\r\nStock#\r\nDescription\r\nPrice\r\n2\r\nVISA\r\nMC\r\n");
-  shop.Write("catalog.txt", CatalogBytes(records));
+// The cart programs' shop: its catalog holds CatalogBytes(records).
+inline TestShop CartShop(int records = 12) {
+  return TestShop()
+      .Home("\"http://shop.test/home.htm?a=1,b=2\"")
+      .Admin("admin@shop.test")
+      .Catalog(CatalogBytes(records));
 }
 
 // The error message of the internal-error page for an error number and
@@ -62,12 +65,14 @@ inline std::string HeadEach() {
   });
 }
 
-inline std::string HeadBase() {
+// The head of the table that shows base prices (the cart pages, the order
+// form, and with "Stock No." the order sheet).
+inline std::string HeadBase(std::string_view stock_label = "Stock#") {
   return Lines({
       "<table border=5 width=100% bgcolor=\"C0FFFF\">",
       "<tr>",
       "<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>",
-      "<td><font size=\"-1\"><center><b>Stock#</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>" + std::string(stock_label) + "</b></center></font></td>",
       "<td><font size=\"-1\"><center><b>Description</b></center></font></td>",
       "<td><font size=\"-1\"><center><b>Qty</b></center></font></td>",
       "<td><font size=\"-1\"><center><b>Base$</b></center></font></td>",
@@ -94,6 +99,7 @@ inline std::string Row(std::string_view item, std::string_view stock, std::strin
   });
 }
 
+// The cart's last rows: the total as it must appear on the page.
 inline std::string TotalRows(std::string_view total) {
   return Lines({
       "<tr>",
@@ -104,6 +110,18 @@ inline std::string TotalRows(std::string_view total) {
   });
 }
 
+// The order sheet's last rows: its own note (and its font size "=-1", as the
+// sheet has always written it) and the total as it must appear.
+inline std::string SheetTotalRows(std::string_view total) {
+  return Lines({
+      "<tr>",
+      "<td colspan=4><font size=\"=-1\"><center><b>Tax and Shipping excluded</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>Total</b></center></font></td>",
+      "<td><font size=\"-1\"><center><b>" + std::string(total) + "</b></center></font></td>",
+      "</table>",
+  });
+}
+
 }  // namespace bazaro::testing
 
-#endif  // BAZARO_TESTING_CART_TEST_SHOP_H_
+#endif  // BAZARO_TESTING_CART_PAGE_EXPECT_H_
