@@ -102,7 +102,8 @@ TEST(Cartform, ConsolidatesTheCartAndShowsItWithTheOrderForm) {
   shop.Write("681020.bad", "\"1\"\r\n\"1\"\r\n");  // two failures: below the limit
   EXPECT_EQ(Get(shop, "cartform").out,
             Header("CARTFORM") + TableHead() + Row("2", "CD-200", "GADGET, LARGE", "3", "$1,234.50", "$3,703.50") +
-                Row("1", "AB-100", "WIDGET", "3", "$2.50", "$7.50") + Row("3", "EF-300", "GIZMO", "1", "$0.50", "$0.50") +
+                Row("1", "AB-100", "WIDGET", "3", "$2.50", "$7.50") +
+                Row("3", "EF-300", "GIZMO", "1", "$0.50", "$0.50") +
                 TotalRows("$3,711.50") + Notes(true) + Form(true) + kPageEnd);
   EXPECT_EQ(shop.Read("681020.txt"), Lines({"\"2\",3", "\"1\",3", "\"3\",1"}));
   EXPECT_EQ(shop.Read("681020.bad").size(), 10u);

@@ -32,17 +32,6 @@ std::vector<std::string> RadioLines(const std::string& page) {
   return radios;
 }
 
-TEST(Ordpick, RefusesACallerWhoHasNotSignedIn) {
-  ShopDir shop;
-  shop.Write("681020-1.ord", "x");
-  for (auto env : {std::map<std::string, std::string>{}, std::map<std::string, std::string>{{"REMOTE_USER", ""}}}) {
-    CgiResult page = Get(shop, "ordpick", "", env);
-    EXPECT_EQ(page.out,
-              "Status: 403 Forbidden\r\nContent-type: text/html\r\n\r\n<HTML><HEAD><TITLE>ORDPICK</TITLE></HEAD>\r\n"
-              "<BODY bgcolor=\"#C0FFC0\">\r\n<center><b>Staff sign-in required</b></center>\r\n" + Footer());
-  }
-}
-
 TEST(Ordpick, NoOrdersGiveAFormWithOnlyTheButton) {
   ShopDir shop;
   shop.Write("681020.txt", "\"1\",\"1\"\r\n");

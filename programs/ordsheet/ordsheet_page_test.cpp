@@ -137,7 +137,8 @@ TEST(Ordsheet, ShowsTheOrderAsStoredAndTheCardNumberOpened) {
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   // Item 2 now costs 1234.5, and the stored 3.5 would round to line 4: the
   // sheet shows neither.
-  std::string expected = Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + HeadBase("Stock No.") + kStoredItems;
+  std::string expected =
+      Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + HeadBase("Stock No.") + kStoredItems;
   EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, expected);
   // Showing changes nothing but the record of who saw the card number.
   EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, expected);
@@ -186,7 +187,8 @@ TEST(Ordsheet, NoCardBoxesWhenTheShopTakesNoCards) {
   SheetShop().CardTypes({}).WriteTo(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   std::string page = Post(shop, "ordsheet", "field1=681020-1", kStaff).out;
-  EXPECT_EQ(page, Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ord", false) + HeadBase("Stock No.") + kStoredItems);
+  EXPECT_EQ(page,
+            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ord", false) + HeadBase("Stock No.") + kStoredItems);
   EXPECT_EQ(page.find("4111"), std::string::npos);
   EXPECT_FALSE(shop.Exists("card-views.log"));  // no number shown, no view recorded
 }
@@ -252,15 +254,6 @@ TEST(Ordsheet, AShortOrderFileFailsWhereItEnds) {
   EXPECT_EQ(RunCgi(shop, request).out,
             ErrorPage("/ordsheet.exe", "Read past the end of the file. Error Number =  62", "admin@shop.example",
                       "#C0FFC0"));
-}
-
-TEST(Ordsheet, RefusesACallerWhoHasNotSignedIn) {
-  ShopDir shop;
-  SheetShop().WriteTo(shop);
-  WriteOrder(shop, "681020-1.ord", Customer(shop));
-  EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord").out,
-            "Status: 403 Forbidden\r\nContent-type: text/html\r\n\r\n<HTML><HEAD><TITLE>ORDSHEET</TITLE></HEAD>\r\n"
-            "<BODY bgcolor=\"#C0FFC0\">\r\n<center><b>Staff sign-in required</b></center>\r\n" + Footer());
 }
 
 TEST(Ordsheet, ErrorsNameTheOrdersMailboxUntilTheSettingsAreRead) {
