@@ -15,11 +15,16 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The whole suite, then the sanitized tree, then every fuzz target for a few
+# seconds (TEST_FUZZ_SECONDS each, in build-fuzz): each replays its corpus
+# first, so a target broken by a change fails here, not on a later long run.
+TEST_FUZZ_SECONDS ?= 5
 test:
 	@scripts/install-deps test
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) scripts/test-sanitized $(ASAN_BUILD)
+	JOBS=$(JOBS) scripts/fuzz $(TEST_FUZZ_SECONDS)
 
 # Every fuzz target for SECONDS seconds each (clang and libFuzzer, in build-fuzz).
 SECONDS ?= 60
