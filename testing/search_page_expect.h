@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/cgi_run.h"
+#include "testing/test_shop.h"
 
 namespace bazaro::testing {
 
@@ -23,14 +24,22 @@ inline const SearchProgram kDbscan{"dbscan", "DBSCAN", "<center><h3>DATABASE SEA
 inline const char kHomePage[] = "http://shop.example/bazaro.htm";
 inline const char kAdmin[] = "admin@shop.example";
 
-// bazaro.ini for a catalog of three fields, "catalog.txt".
-inline std::string SearchConfig(bool with_card_types = true) {
-  std::string config = std::string("\"") + kHomePage + "\"\r\n\"" + kAdmin +
-                       "\"\r\n\"0-000-000-0000\"\r\n\"catalog.txt\"\r\n3\r\n\"STOCK#\"\r\n\"DESCRIPTION\"\r\n"
-                       "\"PRICE\"\r\n";
-  if (with_card_types) config += "1\r\n\"VISA\"\r\n";
-  return config;
+// The search programs' shop: every text of bazaro.ini quoted, a catalog of
+// three fields, "catalog.txt", and one card type unless left out.
+inline TestShop SearchShop(bool with_card_types = true) {
+  TestShop shop = TestShop()
+                      .Home(std::string("\"") + kHomePage + "\"")
+                      .Admin(std::string("\"") + kAdmin + "\"")
+                      .Fax("\"0-000-000-0000\"")
+                      .CatalogName("\"catalog.txt\"")
+                      .Columns({"\"STOCK#\"", "\"DESCRIPTION\"", "\"PRICE\""})
+                      .CardTypes({"\"VISA\""});
+  if (!with_card_types) shop.WithoutCardTypes();
+  return shop;
 }
+
+// Its bazaro.ini.
+inline std::string SearchConfig(bool with_card_types = true) { return SearchShop(with_card_types).Ini(); }
 
 // A catalog of `lines` records. The records on the `matching` lines hold
 // "BLUE WIDGET & <CO>" in their description, the others "GREY GASKET".
