@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "Works on the shop folder DIR (default: the current folder).\n"
     "\n"
     "  check                       check bazaro.ini and the catalog; every problem as FILE:LINE: message\n"
-    "  orders [--csv]              one line per stored order (never a card number)\n"
+    "  orders [--csv]              one line per stored order (never a card number); in the CSV a cell\n"
+    "                              starting with = + - @ TAB or CR gets a leading ' (no formula runs)\n"
     "  sweep --days N [--dry-run]  remove the carts, card-attempt and lock files of callers idle\n"
     "                              for more than N days, and temporary files older than an hour\n"
     "  purge-cards --days N        mask the card number of every order posted more than N days ago\n";
