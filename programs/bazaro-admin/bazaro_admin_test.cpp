@@ -85,7 +85,7 @@ TEST(AdminCheck, QuotesThatRunOnAreNamed) {
 TEST(AdminCheck, MoreRecordsThanItemNumbersReach) {
   ShopDir shop;
   std::string catalog;
-  for (int i = 0; i < 32768; ++i) catalog += "\"AB\",\"C\",\"1\"\r\n";
+  for (int i = 0; i < 32768; ++i) catalog += "\"AB" + std::to_string(i) + "\",\"C\",\"1\"\r\n";
   WriteShop(shop, catalog);
   CommandResult run = Admin(shop, {"check"});
   EXPECT_EQ(run.out,
@@ -140,6 +140,105 @@ TEST(AdminCheck, NamesTheSettingThatBreaksThePages) {
     CommandResult run = Admin(shop, {"check"});
     EXPECT_EQ(run.out, c.out) << c.ini;
     EXPECT_EQ(run.exit_code, 1) << c.ini;
+  }
+}
+
+// What passes the older checks but costs money or goods: each case one
+// catalog or bazaro.ini and the lines check must print for it.
+TEST(AdminCheck, CatchesWhatHurts) {
+  struct Case {
+    std::string ini;      // empty: kIni
+    std::string catalog;  // lines after a sound first record
+    std::string out;
+  };
+  const std::string sound = "\"AB-100\",\"WIDGET\",\"2.50\"";
+  auto ini_with = [](const std::string& home, const std::string& admin) {
+    return Lines({home, admin, "0-000-000-0000", "catalog.dat", "3", "Stock#", "Description", "Price", "0"});
+  };
+  const Case cases[] = {
+      {"", Lines({"\"CD-1\",\"A\",\"-5.00\""}),
+       "catalog.dat:2: price \"-5.00\" is below zero: a cart holding the item totals less\n"},
+      {"", Lines({"\"CD-1\",\"A\",\"0\"", "\"CD-2\",\"B\",\" 0.00 \""}),
+       "catalog.dat:2: price \"0\" is zero: the item is given away\n"
+       "catalog.dat:3: price \" 0.00 \" is zero: the item is given away\n"},
+      {"", Lines({"\"CD-1\",\"A\",\"12.5O\"", "\"CD-2\",\"B\",\"+7\"", "\"CD-3\",\"C\",\"1.2.3\""}),
+       "catalog.dat:2: price \"12.5O\" is not a plain number: it reads as 12.5\n"
+       "catalog.dat:3: price \"+7\" is not a plain number: it reads as 7\n"
+       "catalog.dat:4: price \"1.2.3\" is not a plain number: it reads as 1.2\n"},
+      {"", Lines({"\"CD-1\",\"A\",\"$3\""}), "catalog.dat:2: price \"$3\" does not start with a number: it reads as 0\n"},
+      // A stock number again, further down; a line of the wrong length does not count.
+      {"", Lines({"\"CD-1\",\"A\",\"1\"", "AB-100,B,2", "\"CD-1\",\"A\",\"1\"", "AB-100,X"}),
+       "catalog.dat:3: stock number \"AB-100\" stands on line 1 already\n"
+       "catalog.dat:4: stock number \"CD-1\" stands on line 2 already\n"
+       "catalog.dat:5: 2 items, FieldCount is 3\n"},
+      {"", Lines({"\"GH-1\",\"GARDEN HOSE 5/8\"\" \"\"KINK-FREE\"\"\",\"19.99\"", "\"GH-2\" x,\"HOSE\",\"1\""}),
+       "catalog.dat:2: field 2: a doubled quote ends the item at \"GARDEN HOSE 5/8\" and the rest is lost; "
+       "the catalog has no escape for a double quote, write ' instead\n"
+       "catalog.dat:3: field 1: \"x\" after the closing quote is passed over\n"},
+      {ini_with("\"www.shop.example\"", "admin@shop.example"), "",
+       "bazaro.ini:1: the home page URL \"www.shop.example\" is neither a path (/bazaro.htm) nor an http:// "
+       "or https:// URL: the Home Page links lead nowhere\n"},
+      {ini_with("javascript:alert(1)", "admin@shop.example"), "",
+       "bazaro.ini:1: the home page URL \"javascript:alert(1)\" is neither a path (/bazaro.htm) nor an http:// "
+       "or https:// URL: the Home Page links lead nowhere\n"},
+      {ini_with("\"http:///bazaro.htm\"", "admin.shop.example"), "",
+       "bazaro.ini:1: the home page URL \"http:///bazaro.htm\" is neither a path (/bazaro.htm) nor an http:// "
+       "or https:// URL: the Home Page links lead nowhere\n"
+       "bazaro.ini:2: the administrator's address \"admin.shop.example\" has no @: the error pages name no one "
+       "to write to\n"},
+  };
+  for (const Case& c : cases) {
+    ShopDir shop;
+    shop.Write("bazaro.ini", c.ini.empty() ? kIni : c.ini);
+    shop.Write("catalog.dat", Lines({sound}) + c.catalog);
+    CommandResult run = Admin(shop, {"check"});
+    size_t count = 0;
+    for (char ch : c.out) count += ch == '\n';
+    size_t records = 1;
+    for (char ch : c.catalog) records += ch == '\n';
+    std::string summary = "bazaro.ini, catalog.dat (" + std::to_string(records) +
+                          (records == 1 ? " record): " : " records): ") + std::to_string(count) +
+                          (count == 1 ? " problem\n" : " problems\n");
+    EXPECT_EQ(run.out, c.out + summary) << c.catalog << c.ini;
+    EXPECT_EQ(run.exit_code, 1) << c.catalog << c.ini;
+  }
+  // Sound forms of the same settings pass.
+  for (const std::string& home : {"/bazaro.htm", "\"https://shop.example/a?b=1,c=2\"", "HTTP://shop.example"}) {
+    ShopDir shop;
+    shop.Write("bazaro.ini", ini_with(home, "a@b"));
+    shop.Write("catalog.dat", Lines({sound, "\"CD-1\",\"HOSE 5/8 IN\",\" 0.01\"", "EF-2,X,3."}));
+    EXPECT_EQ(Admin(shop, {"check"}).out, "bazaro.ini, catalog.dat (3 records): no problems\n") << home;
+  }
+}
+
+// A comma outside quotes splits a setting: it is named on its own line,
+// and nothing later is read against the shifted items.
+TEST(AdminCheck, UnquotedCommaInTheSettingsIsNamedWhereItStands) {
+  struct Case {
+    std::string ini;
+    std::string out;
+  };
+  const Case cases[] = {
+      {Lines({"http://shop.example/?a=1,b=2", "admin@shop.example", "0-000-000-0000", "catalog.dat", "3", "Stock#",
+              "Description", "Price", "0"}),
+       "bazaro.ini:1: a comma outside double quotes splits the home page URL: every later setting reads as the "
+       "wrong one; put it in double quotes\nbazaro.ini (catalog not checked): 1 problem\n"},
+      {Lines({"/bazaro.htm", "admin@shop.example", "0-000-000-0000", "catalog.dat", "3", "Stock No., Part",
+              "Description", "Price", "0"}),
+       "bazaro.ini:6: a comma outside double quotes splits field name 1 of 3: every later setting reads as the "
+       "wrong one; put it in double quotes\nbazaro.ini (catalog not checked): 1 problem\n"},
+      {Lines({"/bazaro.htm", "admin@shop.example", "0-000-000-0000", "catalog.dat", "3", "Stock#", "Description",
+              "Price", "2", "VISA, Debit", "MC"}),
+       "bazaro.ini:10: a comma outside double quotes splits card type name 1 of 2: every later setting reads as "
+       "the wrong one; put it in double quotes\nbazaro.ini, catalog.dat (1 record): 1 problem\n"},
+  };
+  for (const Case& c : cases) {
+    ShopDir shop;
+    WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+    shop.Write("bazaro.ini", c.ini);
+    CommandResult run = Admin(shop, {"check"});
+    EXPECT_EQ(run.out, c.out) << c.ini;
+    EXPECT_EQ(run.exit_code, 1);
   }
 }
 
