@@ -374,6 +374,169 @@ TEST(AdminOrders, NoOrdersGiveTheHeadingOnly) {
   EXPECT_EQ(Admin(shop, {"orders"}).out, "ORDER  DATE  NAME  COMPANY  CITY  STATE  ITEMS  TOTAL\n");
 }
 
+// --- import-catalog ------------------------------------------------------
+
+// Runs import-catalog from the operator's own folder `desk`, where the CSV
+// lies, on the shop.
+CommandResult Import(const ShopDir& desk, const ShopDir& shop, std::vector<std::string> args) {
+  args.insert(args.begin(), {"-C", shop.path(), "import-catalog"});
+  return RunCommand(desk.path(), "bazaro-admin", args);
+}
+
+const std::string kImportIni = Lines({"/bazaro.htm", "admin@shop.example", "0-000-000-0000", "catalog.dat", "4",
+                                      "Stock No.", "Description", "Price", "Unit", "0"});
+
+// A spreadsheet's export of n goods, as one comes out of an office suite:
+// columns in its own order and letter case, one column the catalog does not
+// have, prices with a currency sign and thousands separators, commas and
+// doubled quotes inside quoted cells, CR LF line ends. Row i (1-based) is
+// stock number HW-<1000+i>.
+std::string SpreadsheetExport(int n) {
+  std::string csv = "Unit, description ,Supplier,STOCK NO.,Price\r\n";
+  for (int i = 1; i <= n; ++i) {
+    std::string stock = "hw-" + std::to_string(1000 + i);
+    std::string description = "\"Claw hammer, " + std::to_string(i) + " oz\"";
+    if (i % 50 == 7) description = "\"Garden hose 5/8\"\" \"\"kink-free\"\"\"";
+    std::string price = i % 3 == 0 ? "\"$1,0" + std::to_string(10 + i % 90) + ".63\"" : std::to_string(i) + ".25";
+    csv += "EA," + description + ",\"Acme, Inc.\"," + stock + "," + price + "\r\n";
+  }
+  return csv;
+}
+
+// The catalog line the export's row i becomes.
+std::string ImportedLine(int i) {
+  std::string description = "\"CLAW HAMMER, " + std::to_string(i) + " OZ\"";
+  if (i % 50 == 7) description = "GARDEN HOSE 5/8' 'KINK-FREE'";
+  std::string price = i % 3 == 0 ? "10" + std::to_string(10 + i % 90) + ".63" : std::to_string(i) + ".25";
+  return "HW-" + std::to_string(1000 + i) + "," + description + "," + price + ",EA\r\n";
+}
+
+TEST(AdminImportCatalog, ASpreadsheetExportBecomesACatalogThatPassesTheCheck) {
+  ShopDir desk;
+  ShopDir shop;
+  shop.Write("bazaro.ini", kImportIni);
+  // Today's catalog holds the first 150 goods; carts point into it.
+  std::string old_catalog;
+  for (int i = 1; i <= 150; ++i) old_catalog += ImportedLine(i);
+  shop.Write("catalog.dat", old_catalog);
+  // Line 180 is past today's end: it held nothing, so it may take anything.
+  shop.Write("681020.txt", Lines({"\"3\",\"2\"", "\"150\",\"1\"", "\"180\",\"1\""}));
+  desk.Write("goods.csv", SpreadsheetExport(200));
+
+  CommandResult dry = Import(desk, shop, {"goods.csv", "--dry-run"});
+  EXPECT_EQ(dry.exit_code, 0) << dry.out << dry.err;
+  EXPECT_EQ(shop.Read("catalog.dat"), old_catalog);
+  EXPECT_NE(dry.out.find("catalog.dat:151: new  HW-1151,\"CLAW HAMMER, 151 OZ\",151.25,EA\n"), std::string::npos);
+  EXPECT_NE(dry.out.find("would write catalog.dat: 200 records (0 changed, 50 added, 0 removed); nothing written"),
+            std::string::npos);
+
+  CommandResult run = Import(desk, shop, {"goods.csv"});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string expected;
+  for (int i = 1; i <= 200; ++i) expected += ImportedLine(i);
+  EXPECT_EQ(shop.Read("catalog.dat"), expected);
+  EXPECT_NE(run.out.find("goods.csv:1: column 3 (Supplier) is no field of the catalog: left out\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("goods.csv:8: column 2 (description): a double quote stored as ' (the catalog has no way "
+                         "to hold one)\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("wrote catalog.dat: 200 records (0 changed, 50 added, 0 removed)\n"), std::string::npos);
+  EXPECT_EQ(Admin(shop, {"check"}).out, "bazaro.ini, catalog.dat (200 records): no problems\n");
+  EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.txt", "bazaro.ini", "catalog.dat"}));
+
+  // The carts' goods are where they were: the cart page shows them.
+  std::string cart = Get(shop, "cartshow").out;
+  for (const char* stock : {"HW-1003", "HW-1150", "HW-1180"}) EXPECT_NE(cart.find(stock), std::string::npos) << cart;
+}
+
+TEST(AdminImportCatalog, RefusesToMoveGoodsACartPointsTo) {
+  ShopDir desk;
+  ShopDir shop;
+  shop.Write("bazaro.ini", kImportIni);
+  const std::string old_catalog = ImportedLine(1) + ImportedLine(2) + ImportedLine(3);
+  shop.Write("catalog.dat", old_catalog);
+  shop.Write("681020.txt", Lines({"\"2\",\"1\"", "\"3\",\"4\""}));
+  shop.Write("1020.txt", Lines({"\"1\",\"1\""}));
+  // Row 1 deleted: every later line moves up.
+  std::string csv = SpreadsheetExport(3);
+  csv.erase(csv.find("EA,\"Claw hammer, 1 oz\""), csv.find("\r\n", csv.find("hw-1001")) + 2 -
+                                                        csv.find("EA,\"Claw hammer, 1 oz\""));
+  desk.Write("goods.csv", csv);
+
+  const std::string refused =
+      "1020.txt: item 1 holds \"HW-1001\", now \"HW-1002\"\n"
+      "681020.txt: item 2 holds \"HW-1002\", now \"HW-1003\"\n"
+      "681020.txt: item 3 holds \"HW-1003\", now no line\n"
+      "import-catalog: 2 carts point to lines whose stock number changes\n"
+      "import-catalog: nothing written; --force writes the catalog all the same\n";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"goods.csv"},
+                                                                                    {"goods.csv", "--dry-run"}}) {
+    CommandResult run = Import(desk, shop, args);
+    EXPECT_EQ(run.out, "goods.csv:1: column 3 (Supplier) is no field of the catalog: left out\n" + refused);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(shop.Read("catalog.dat"), old_catalog);
+  }
+  CommandResult forced = Import(desk, shop, {"--force", "goods.csv"});
+  EXPECT_EQ(forced.exit_code, 0);
+  EXPECT_NE(forced.out.find("wrote catalog.dat: 2 records (2 changed, 0 added, 1 removed)"), std::string::npos);
+  EXPECT_EQ(shop.Read("catalog.dat"), ImportedLine(2) + ImportedLine(3));
+}
+
+// Rows that cannot become catalog lines are all named by line and column,
+// and nothing is written.
+TEST(AdminImportCatalog, NamesEveryRowItCannotConvertAndWritesNothing) {
+  struct Case {
+    std::string csv;
+    std::string out;
+  };
+  const std::string head = "Stock No.,Description,Price,Unit\n";
+  const Case cases[] = {
+      {head + "A-1,X,-5,EA\nA-2,Y,0,EA\nA-3,Z,\"1,5\",EA\nA-4,Q,12.5O,EA\nA-5,R,\"$1,0000.00\",EA\nA-6\n"
+              "a-1,S,1,EA\n",
+       "goods.csv:2: column 3 (Price): \"-5\" is below zero: a price must be above zero\n"
+       "goods.csv:3: column 3 (Price): \"0\" is zero: a price must be above zero\n"
+       "goods.csv:4: column 3 (Price): \"1,5\" is not a price\n"
+       "goods.csv:5: column 3 (Price): \"12.5O\" is not a price\n"
+       "goods.csv:6: column 3 (Price): \"$1,0000.00\" is not a price\n"
+       "goods.csv:7: column 2 (Description): missing: the row has 1 column\n"
+       "goods.csv:7: column 3 (Price): missing: the row has 1 column\n"
+       "goods.csv:7: column 4 (Unit): missing: the row has 1 column\n"
+       "goods.csv:8: column 1 (Stock No.): stock number \"A-1\" stands on line 2 already\n"
+       "import-catalog: nothing written\n"},
+      {"Stock No.,Description,Unit,Description\nA-1,X,EA,Y\n",
+       "goods.csv:1: column 4 (Description): a second column headed \"Description\", as column 2 is\n"
+       "goods.csv:1: no column is headed \"Price\", field 3 of the catalog in bazaro.ini\n"
+       "import-catalog: nothing written\n"},
+      {head + "A-1,\"X\"x,1,EA\nA-2,\"open,2,EA\n",
+       "goods.csv:2: column 2 (Description): \"x\" stands after the closing double quote\n"
+       "goods.csv:3: column 2 (Description): the double quote that opens the field is never closed\n"
+       "import-catalog: nothing written\n"},
+      {head, "goods.csv:1: no rows below the header\nimport-catalog: nothing written\n"},
+      {"", "goods.csv:1: no header row: the file is empty\nimport-catalog: nothing written\n"},
+  };
+  for (const Case& c : cases) {
+    ShopDir desk;
+    ShopDir shop;
+    shop.Write("bazaro.ini", kImportIni);
+    shop.Write("catalog.dat", ImportedLine(1));
+    desk.Write("goods.csv", c.csv);
+    CommandResult run = Import(desk, shop, {"goods.csv"});
+    EXPECT_EQ(run.out, c.out) << c.csv;
+    EXPECT_EQ(run.exit_code, 1) << c.csv;
+    EXPECT_EQ(shop.Read("catalog.dat"), ImportedLine(1));
+  }
+  ShopDir desk;
+  ShopDir shop;
+  shop.Write("bazaro.ini", kImportIni);
+  CommandResult missing = Import(desk, shop, {"nothere.csv"});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(missing.err.find("nothere.csv"), std::string::npos);
+  EXPECT_EQ(Import(desk, shop, {}).exit_code, 2);
+  EXPECT_EQ(Import(desk, shop, {"a.csv", "b.csv"}).exit_code, 2);
+  EXPECT_FALSE(shop.Exists("catalog.dat"));
+}
+
 // --- sweep ---------------------------------------------------------------
 
 // Sets a file's modification time to `seconds` ago.

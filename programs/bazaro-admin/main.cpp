@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "programs/bazaro-admin/card_purge.h"
+#include "programs/bazaro-admin/catalog_import.h"
 #include "programs/bazaro-admin/order_report.h"
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
@@ -36,11 +37,19 @@ constexpr const char* kUsage =
     "                              starting with = + - @ TAB or CR gets a leading ' (no formula runs)\n"
     "  sweep --days N [--dry-run]  remove the carts, card-attempt and lock files of callers idle\n"
     "                              for more than N days, and temporary files older than an hour\n"
-    "  purge-cards --days N        mask the card number of every order posted more than N days ago\n";
+    "  purge-cards --days N        mask the card number of every order posted more than N days ago\n"
+    "  import-catalog FILE [--dry-run] [--force]\n"
+    "                              make the catalog from a spreadsheet's CSV export whose header row\n"
+    "                              names bazaro.ini's field names; refuses to move goods that carts\n"
+    "                              point to unless --force; --dry-run prints what would change\n";
 
 struct UsageError {
   std::string message;
 };
+
+// The folder the command was started in: a file the operator names is
+// found from there, though the command works in the shop folder.
+std::string start_folder;
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -123,6 +132,24 @@ int PurgeCards(const std::vector<std::string>& args) {
   return report.failures.empty() ? kDone : kFailed;
 }
 
+int ImportCatalogCommand(const std::vector<std::string>& args) {
+  ImportRequest request;
+  for (const std::string& arg : args) {
+    if (arg == "--dry-run") {
+      request.dry_run = true;
+    } else if (arg == "--force") {
+      request.force = true;
+    } else if (arg.empty() || arg[0] == '-' || !request.csv_name.empty()) {
+      throw UsageError{"import-catalog: unexpected \"" + arg + "\""};
+    } else {
+      request.csv_name = arg;
+    }
+  }
+  if (request.csv_name.empty()) throw UsageError{"import-catalog needs the CSV file"};
+  request.csv_path = request.csv_name[0] == '/' ? request.csv_name : start_folder + "/" + request.csv_name;
+  return ImportCatalog(request, [](const std::string& line) { Print(line + "\n"); });
+}
+
 int Run(std::vector<std::string> args) {
   if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
     Print(kUsage);
@@ -143,7 +170,10 @@ int Run(std::vector<std::string> args) {
   if (command == "orders") action = Orders;
   if (command == "sweep") action = Sweep;
   if (command == "purge-cards") action = PurgeCards;
+  if (command == "import-catalog") action = ImportCatalogCommand;
   if (!action) throw UsageError{"unknown command \"" + command + "\""};
+  char here[4096];
+  if (getcwd(here, sizeof here) != nullptr) start_folder = here;
   // The programs work in the shop folder; so does every command here.
   if (chdir(folder.c_str()) != 0) {
     Complain(folder + ": " + std::strerror(errno));
