@@ -15,6 +15,7 @@
 
 #include "programs/bazaro-admin/card_purge.h"
 #include "programs/bazaro-admin/catalog_import.h"
+#include "programs/bazaro-admin/order_notice.h"
 #include "programs/bazaro-admin/order_report.h"
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
@@ -38,6 +39,10 @@ constexpr const char* kUsage =
     "  sweep --days N [--dry-run]  remove the carts, card-attempt and lock files of callers idle\n"
     "                              for more than N days, and temporary files older than an hour\n"
     "  purge-cards --days N        mask the card number of every order posted more than N days ago\n"
+    "  notify [--to ADDR] [--sendmail PATH]\n"
+    "                              mail each new order once to ADDR (default: bazaro.ini's admin\n"
+    "                              address) through PATH (default /usr/sbin/sendmail); never a card\n"
+    "                              number; remembered in notified.log\n"
     "  import-catalog FILE [--dry-run] [--force]\n"
     "                              make the catalog from a spreadsheet's CSV export whose header row\n"
     "                              names bazaro.ini's field names; refuses to move goods that carts\n"
@@ -132,6 +137,21 @@ int PurgeCards(const std::vector<std::string>& args) {
   return report.failures.empty() ? kDone : kFailed;
 }
 
+int Notify(const std::vector<std::string>& args) {
+  NoticeRequest request;
+  request.sendmail = "/usr/sbin/sendmail";
+  for (size_t i = 0; i < args.size(); ++i) {
+    bool known = args[i] == "--to" || args[i] == "--sendmail";
+    if (!known) throw UsageError{"notify: unknown option \"" + args[i] + "\""};
+    if (i + 1 >= args.size()) throw UsageError{"notify: " + args[i] + " needs a value"};
+    (args[i] == "--to" ? request.to : request.sendmail) = args[i + 1];
+    ++i;
+  }
+  if (request.sendmail.empty()) throw UsageError{"notify: --sendmail needs a program"};
+  if (request.sendmail[0] != '/') request.sendmail = start_folder + "/" + request.sendmail;
+  return NotifyNewOrders(request, [](const std::string& line) { Print(line + "\n"); }, Complain);
+}
+
 int ImportCatalogCommand(const std::vector<std::string>& args) {
   ImportRequest request;
   for (const std::string& arg : args) {
@@ -171,6 +191,7 @@ int Run(std::vector<std::string> args) {
   if (command == "sweep") action = Sweep;
   if (command == "purge-cards") action = PurgeCards;
   if (command == "import-catalog") action = ImportCatalogCommand;
+  if (command == "notify") action = Notify;
   if (!action) throw UsageError{"unknown command \"" + command + "\""};
   char here[4096];
   if (getcwd(here, sizeof here) != nullptr) start_folder = here;
