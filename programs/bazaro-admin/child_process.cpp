@@ -24,7 +24,7 @@ void CloseIfOpen(int& fd) {
 }  // namespace
 
 ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input, bool capture_output,
-                     std::chrono::seconds limit) {
+                     std::chrono::seconds limit, bool discard_errors) {
   ChildResult result;
   if (argv.empty()) {
     result.failure = "no program given";
@@ -61,6 +61,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
   if (pid == 0) {
     dup2(to_child[0], 0);
     if (capture_output) dup2(from_child[1], 1);
+    if (discard_errors) {
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
+    }
     signal(SIGPIPE, SIG_DFL);
     // Nothing of ours but the exec report reaches the program.
     for (int fd = 3; fd < 1024; ++fd) {

@@ -19,11 +19,12 @@ struct ChildResult {
 };
 
 // Runs argv[0] (a path) with `argv`, `input` on its standard input, its
-// standard error passed through to ours. With `capture_output` its standard
-// output is collected into `out` (at most 1 MiB kept), else passed through.
-// A program still running after `limit` is killed. Raises nothing.
+// standard error passed through to ours (or, with `discard_errors`, to
+// /dev/null). With `capture_output` its standard output is collected into
+// `out` (at most 1 MiB kept), else passed through. A program still running
+// after `limit` is killed. Raises nothing.
 ChildResult RunChild(const std::vector<std::string>& argv, const std::string& input, bool capture_output,
-                     std::chrono::seconds limit);
+                     std::chrono::seconds limit, bool discard_errors = false);
 
 }  // namespace bazaro::admin
 

@@ -33,7 +33,9 @@ constexpr const char* kUsage =
     "\n"
     "Works on the shop folder DIR (default: the current folder).\n"
     "\n"
-    "  check                       check bazaro.ini and the catalog; every problem as FILE:LINE: message\n"
+    "  check [--shared-folder]     check bazaro.ini, the catalog and, on a GlusterFS volume, the caches\n"
+    "                              several hosts need off; every problem as FILE:LINE: message;\n"
+    "                              --shared-folder checks the shared folder alone\n"
     "  orders [--csv]              one line per stored order (never a card number); in the CSV a cell\n"
     "                              starting with = + - @ TAB or CR gets a leading ' (no formula runs)\n"
     "  sweep --days N [--dry-run]  remove the carts, card-attempt and lock files of callers idle\n"
@@ -71,11 +73,16 @@ int Days(const std::vector<std::string>& args, size_t& i) {
 }
 
 int Check(const std::vector<std::string>& args) {
-  if (!args.empty()) throw UsageError{"check takes no options"};
-  CheckReport report = CheckShop();
+  bool shared_folder_only = args.size() == 1 && args[0] == "--shared-folder";
+  if (!args.empty() && !shared_folder_only) throw UsageError{"check: unknown option \"" + args[0] + "\""};
+  CheckReport report = CheckShop(shared_folder_only);
   for (const Problem& problem : report.problems) Print(ProblemLine(problem) + "\n");
+  for (const std::string& note : report.notes) Print(note + "\n");
   std::string summary = "bazaro.ini";
-  if (report.catalog_checked) {
+  if (shared_folder_only) {
+    summary = report.shared_mount.empty() ? "shop folder (not on a GlusterFS volume)"
+                                          : "shop folder on " + report.shared_mount;
+  } else if (report.catalog_checked) {
     summary += ", " + report.catalog_path + " (" + std::to_string(report.records) +
                (report.records == 1 ? " record)" : " records)");
   } else {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "files/file_system.h"
+#include "programs/bazaro-admin/shared_folder_check.h"
 #include "text/shop_error.h"
 #include "shopdata/item_reader.h"
 #include "text/letter_case.h"
@@ -99,9 +100,15 @@ class ItemWalk {
 
 class Checker {
  public:
-  CheckReport Run() {
-    std::optional<int> field_count = CheckConfig();
-    if (field_count && !report_.catalog_path.empty()) CheckCatalog(*field_count);
+  CheckReport Run(bool shared_folder_only) {
+    if (!shared_folder_only) {
+      std::optional<int> field_count = CheckConfig();
+      if (field_count && !report_.catalog_path.empty()) CheckCatalog(*field_count);
+    }
+    SharedFolderReport shared = CheckSharedFolder();
+    report_.shared_mount = shared.mount;
+    for (std::string& problem : shared.problems) Add(shared.folder, 0, std::move(problem));
+    for (std::string& unknown : shared.unknown) report_.notes.push_back(shared.folder + ": " + unknown);
     return std::move(report_);
   }
 
@@ -374,7 +381,7 @@ class Checker {
 
 }  // namespace
 
-CheckReport CheckShop() { return Checker().Run(); }
+CheckReport CheckShop(bool shared_folder_only) { return Checker().Run(shared_folder_only); }
 
 std::string ProblemLine(const Problem& problem) {
   if (problem.line == 0) return problem.file + ": " + problem.message;
