@@ -483,6 +483,31 @@ TEST(AdminImportCatalog, RefusesToMoveGoodsACartPointsTo) {
   EXPECT_EQ(shop.Read("catalog.dat"), ImportedLine(2) + ImportedLine(3));
 }
 
+// What else an export may hold: a UTF-8 byte order mark, bare LF line
+// ends, a cell holding a line end (the rows after it keep their own CSV
+// line numbers in the report), empty rows, no line end at the end.
+TEST(AdminImportCatalog, ReadsTheFormsAnExportTakes) {
+  ShopDir desk;
+  ShopDir shop;
+  shop.Write("bazaro.ini", kImportIni);
+  desk.Write("goods.csv",
+             "\xEF\xBB\xBFStock No.,Description,Price,Unit\n"
+             "a-1,\"two\r\nlines\",\" $7 \",\n"
+             ",,,\n"
+             "a-2,\"\"\"QUOTED\"\"\", 3.5 ,\"BOX, 10\"\n"
+             "a-3,x,\"1,234,567.891\",EA");
+  CommandResult run = Import(desk, shop, {"goods.csv"});
+  EXPECT_EQ(run.out,
+            "goods.csv:2: column 2 (Description): a line end stored as a blank (a catalog record is one line)\n"
+            "goods.csv:5: column 2 (Description): a double quote stored as ' (the catalog has no way to hold one)\n"
+            "goods.csv: 1 empty row left out\n"
+            "wrote catalog.dat: 3 records (0 changed, 3 added, 0 removed)\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(shop.Read("catalog.dat"),
+            "A-1,TWO LINES,7,\"\"\r\nA-2,'QUOTED',3.5,\"BOX, 10\"\r\nA-3,X,1234567.891,EA\r\n");
+  EXPECT_EQ(Admin(shop, {"check"}).out, "bazaro.ini, catalog.dat (3 records): no problems\n");
+}
+
 // Rows that cannot become catalog lines are all named by line and column,
 // and nothing is written.
 TEST(AdminImportCatalog, NamesEveryRowItCannotConvertAndWritesNothing) {
