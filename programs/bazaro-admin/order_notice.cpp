@@ -173,7 +173,7 @@ bool IsPlainMailAddress(const std::string& address) {
   }
   for (char c : address) {
     if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f) return false;
-    if (std::string_view("\"'<>(),;:\\[]`").find(c) != std::string_view::npos) return false;
+    if (std::string_view("\"<>(),;:\\[]").find(c) != std::string_view::npos) return false;
   }
   return true;
 }

@@ -43,8 +43,9 @@ std::string OrderMail(const std::string& order_name, const StoredOrder& order, c
                       const std::string& to, const std::string& charset);
 
 // Whether the text is one plain mail address: local@domain, printable ASCII
-// without blanks, quotes, angle brackets, commas or semicolons, not
-// beginning with "-". Only such an address is handed to sendmail.
+// without blanks, double quotes, angle brackets, brackets, parentheses,
+// commas, colons, semicolons or backslashes, not beginning with "-". Only
+// such an address is handed to sendmail and written into a header.
 bool IsPlainMailAddress(const std::string& address);
 
 struct NoticeRequest {
