@@ -93,10 +93,10 @@ cgi() { # ADDRESS PROGRAM BODY
      CONTENT_LENGTH=${#3} REMOTE_ADDR="$1" SCRIPT_NAME="/$2.exe" SERVER_NAME=shop.test SERVER_PORT=80 \
      GATEWAY_INTERFACE=CGI/1.1 SERVER_PROTOCOL=HTTP/1.1 "$bin/$2" <<<"$3" >/dev/null)
 }
-order() { # ADDRESS NAME
+order() { # ADDRESS NAME [COMMENT]
   cgi "$1" cartplus "field1=1&field2=2"
   cgi "$1" cartplus "field1=2&field2=1"
-  cgi "$1" ordpost "field1=$2&field2=Roe%2C+Inc.&field3=1+Main+St&field4=&field5=Albany&field6=ny&field7=12701&field16=&field8=555-0100&field9=&field10=buyer%40shop.test&field11=VISA&field12=4111111111111111&field13=12%2F99&field14=&Field15=Leave+at+the+door%0D%0A.%0D%0ASecond+line"
+  cgi "$1" ordpost "field1=$2&field2=Roe%2C+Inc.&field3=1+Main+St&field4=&field5=Albany&field6=ny&field7=12701&field16=&field8=555-0100&field9=&field10=buyer%40shop.test&field11=VISA&field12=4111111111111111&field13=12%2F99&field14=&Field15=${3:-Leave+at+the+door%0D%0A.%0D%0ASecond+line}"
 }
 admin() { "$bin/bazaro-admin" -C "$shop" notify --sendmail "$work/sendmail" "$@"; }
 inbox_count() { find "$work/inbox" -name '*.eml' | wc -l; }
@@ -167,13 +167,23 @@ admin >"$work/out" 2>&1
   || fail "second run: $(cat "$work/out"), $(inbox_count) messages"
 
 # The transport down: the order stays for the next run, exit 1.
-order 192.168.10.22 "Bo"
+# A comment line longer than a mail line, with "=" and a blank at its end.
+long=$(printf 'a=b+%.0s' $(seq 40))
+order 192.168.10.22 "Bo" "${long}%0D%0AFrom+here+on+"
 MSMTP_CONFIG=$work/msmtprc-down admin >"$work/out" 2>&1; status=$?
 [ $status -eq 1 ] && grep -q "681022-1.ord: not mailed" "$work/out" && ! grep -q 681022 "$shop/notified.log" \
   && pass "a failed send exits 1 and leaves the order" || fail "failed send: $status $(cat "$work/out")"
 admin >"$work/out" 2>&1; status=$?
 [ $status -eq 0 ] && [ "$(inbox_count)" -eq 3 ] && grep -qx 681022-1.ord "$shop/notified.log" \
   && pass "the next run mails it" || fail "after the failure: $status $(cat "$work/out")"
+"$python" - "$work/inbox/3.eml" <<'PY' && pass "a long comment line arrives whole" || fail "long comment: see $work/inbox/3.eml"
+import email, email.policy, sys
+msg = email.message_from_bytes(open(sys.argv[1], "rb").read(), policy=email.policy.default)
+body = msg.get_content().replace("\r\n", "\n")
+want = "Comment:\n" + "a=b " * 40 + "\nFrom here on \n"
+raw = open(sys.argv[1], "rb").read()
+sys.exit(0 if body.endswith(want) and max(len(l) for l in raw.split(b"\r\n")) <= 78 and not msg.defects else 1)
+PY
 
 # Two runs at once: each new order mailed once.
 for a in 23 24 25; do order 192.168.10.$a "Customer+$a"; done
