@@ -107,7 +107,7 @@ std::unique_ptr<ReadableFile> FileSystem::OpenForReading(const std::string& name
   RaiseFileError(IsStale(error) ? ENOENT : error, name);
 }
 
-std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name) {
+std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name, size_t max_bytes) {
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
     if (lookup > 0) LookAgain(platform_, name, lookup);
@@ -131,6 +131,10 @@ std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name) {
       }
       if (error != 0 || got == 0) break;
       bytes.append(block, got);
+      if (bytes.size() > max_bytes) {
+        bytes.resize(max_bytes + 1);
+        break;
+      }
     }
     CloseQuietly(platform_, handle);
     if (error == 0) return bytes;

@@ -87,7 +87,9 @@ class FileSystem {
   std::string ReadWholeFile(const std::string& name);
   // The same, empty when no file stands at the name. A name another web
   // host removed or replaced since this host last looked is looked up anew.
-  std::optional<std::string> ReadIfPresent(const std::string& name);
+  // Reading stops once more than `max_bytes` are in: a longer file gives
+  // its first max_bytes + 1 bytes, so the caller can tell and refuse it.
+  std::optional<std::string> ReadIfPresent(const std::string& name, size_t max_bytes = SIZE_MAX);
 
   // Appends `bytes` with one write, creating the file when missing. On any
   // failure the file is left as it was (cut back to its old length, or

@@ -17,6 +17,7 @@ namespace {
 CgiEnvironment environment;
 FormFields form_fields(1);
 std::string admin_email;
+Charset shop_charset = Charset::kWindows1252;
 
 // The HTTP status of an error page: the caller's fault for a bad escape or
 // an oversized body, the shop's for everything else.
@@ -107,6 +108,13 @@ const CgiEnvironment& Cgi() { return environment; }
 
 UserText GetFormField(std::string_view name) { return UserText(GetFormField(form_fields, name)); }
 
+void SetShopCharset(std::optional<Charset> named) {
+  shop_charset = named.value_or(Charset::kWindows1252);
+  SetPageCharsetName(named ? CharsetName(*named) : std::string_view());
+}
+
+Charset ShopCharset() { return shop_charset; }
+
 void SetAdminEmail(std::string address) { admin_email = std::move(address); }
 
 const std::string& AdminEmail() { return admin_email; }
@@ -116,6 +124,8 @@ int CgiMain(const ProgramInfo& program) {
   try {
     admin_email = program.admin_email;
     ReadEnvironment(environment);
+    // Before the form, so that a page refusing the request wears them too.
+    if (program.dress_pages != nullptr) program.dress_pages();
     ReadFormData(environment, STDIN_FILENO, form_fields, program.max_request_body);
     ProgramEntry(program);
     SendPage();

@@ -9,6 +9,8 @@ namespace bazaro {
 namespace {
 
 std::string page_colour = "#FFFFFF";
+std::string charset_name;  // named in the header when not empty
+std::string page_head;     // the owner's bytes after the title
 std::string page;  // what the run has written so far
 
 // Finishes a short write to a pipe; a failure ends the writing.
@@ -25,6 +27,10 @@ void WriteOut(int fd, std::string_view bytes) {
 
 void SetPageColour(std::string_view colour) { page_colour = colour; }
 
+void SetPageCharsetName(std::string_view name) { charset_name = name; }
+
+void SetPageHead(std::string head) { page_head = std::move(head); }
+
 void SendRaw(std::string_view text) { page.append(text); }
 
 void SendLine(std::string& line) {
@@ -39,8 +45,12 @@ void SendLine(std::string_view line) {
 
 void SendHeader(std::string_view title, std::string_view status) {
   SendLine("Status: " + std::string(status));
-  SendLine(std::string_view("Content-type: text/html\r\n"));
-  SendLine("<HTML><HEAD><TITLE>" + std::string(title) + "</TITLE></HEAD>");
+  if (charset_name.empty()) {
+    SendLine(std::string_view("Content-type: text/html\r\n"));
+  } else {
+    SendLine("Content-type: text/html; charset=" + charset_name + "\r\n");
+  }
+  SendLine("<HTML><HEAD><TITLE>" + std::string(title) + "</TITLE>" + page_head + "</HEAD>");
   SendLine("<BODY bgcolor=\"" + page_colour + "\">");
 }
 

@@ -18,7 +18,9 @@ void SendLine(std::string& line);
 void SendLine(std::string_view line);
 // The CGI header and the start of the page, with this title. A normal page
 // carries "200 OK"; the order desk's refusal of a caller who has not signed
-// in and the internal-error page carry their own status.
+// in and the internal-error page carry their own status. The content type
+// names the charset set by SetPageCharsetName, if any, and the page head
+// holds the owner's bytes of SetPageHead right after the title.
 void SendHeader(std::string_view title, std::string_view status = "200 OK");
 // The end of the page.
 void SendFooter();
@@ -35,6 +37,10 @@ void SendErrorLogLine(std::string_view line);
 // The page background of this program ("#FFFFFF", or "#C0FFC0" on the order
 // desk); set once by the frame.
 void SetPageColour(std::string_view colour);
+// The charset the header names ("" names none: "Content-type: text/html").
+void SetPageCharsetName(std::string_view name);
+// Bytes written into every page head after the title ("" for none).
+void SetPageHead(std::string head);
 
 }  // namespace bazaro
 

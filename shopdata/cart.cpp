@@ -151,6 +151,13 @@ int MergeCartLines(const std::vector<CartLine>& lines, std::vector<CartLine>& me
   return 0;
 }
 
+CartContents ConsolidatedContents(const CartContents& contents) {
+  if (contents.ends_mid_line) Raise(kInputPastEnd);
+  CartContents merged;
+  if (int error = MergeCartLines(contents.lines, merged.lines)) Raise(static_cast<ErrorNumber>(error));
+  return merged;
+}
+
 std::string CartStemOf(const std::string& cart_file_name) {
   std::string_view name = cart_file_name;
   if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") name.remove_suffix(4);
@@ -161,12 +168,9 @@ std::optional<CartContents> ConsolidateCartLocked(const std::string& cart_file_n
   std::optional<std::string> old_bytes = Files().ReadIfPresent(cart_file_name);
   if (!old_bytes) return std::nullopt;  // nothing is created
   ItemReader reader(std::string_view(*old_bytes), cart_file_name);
-  CartContents contents = ReadCartLines(reader);
-  if (contents.ends_mid_line) Raise(kInputPastEnd);
-  std::vector<CartLine> merged;
-  if (int error = MergeCartLines(contents.lines, merged)) Raise(static_cast<ErrorNumber>(error));
+  CartContents merged = ConsolidatedContents(ReadCartLines(reader));
   std::string bytes;
-  for (const CartLine& line : merged) bytes += ItemLine({line.item, line.quantity});
+  for (const CartLine& line : merged.lines) bytes += ItemLine({line.item, line.quantity});
   if (bytes == *old_bytes) {
     Files().Touch(cart_file_name);
   } else {
@@ -199,6 +203,10 @@ void AppendCartLine(const std::string& cart_file_name, std::string_view line) {
 }
 
 void DeleteCart(const std::string& cart_file_name) { Files().Remove(cart_file_name); }
+
+void DeleteCartIfPresent(const std::string& cart_file_name) {
+  if (Files().Exists(cart_file_name)) Files().Remove(cart_file_name);
+}
 
 void ForgetCartAfterOrder(const std::string& stem) {
   Files().TryRemove(CartFileName(stem));

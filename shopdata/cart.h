@@ -53,6 +53,12 @@ CartContents ReadCartLines(ItemReader& reader);
 // outside -32,768 to 32,767); `merged` is then left unspecified.
 int MergeCartLines(const std::vector<CartLine>& lines, std::vector<CartLine>& merged);
 
+// The cart as consolidation leaves it, without touching any file: the
+// merged lines (MergeCartLines), items as read, each quantity the item's
+// total, above 0. A cart that cannot be merged raises the merge's error; one
+// that ends after an item without its quantity the input-past-end error.
+CartContents ConsolidatedContents(const CartContents& contents);
+
 // The stem whose CartLock guards this cart file: the name without ".txt".
 std::string CartStemOf(const std::string& cart_file_name);
 
@@ -92,6 +98,9 @@ void AppendCartLine(const std::string& cart_file_name, std::string_view line);
 
 // Deletes the cart; a missing cart raises the file-not-found error.
 void DeleteCart(const std::string& cart_file_name);
+// Deletes the cart when there is one; a missing cart is already gone. Call
+// it under the cart's CartLock.
+void DeleteCartIfPresent(const std::string& cart_file_name);
 
 // After a stored order: deletes the caller's cart and card-attempt file as
 // far as it can, raising nothing (the order stands either way).

@@ -29,6 +29,22 @@ std::string Fitted(std::string_view text, size_t width) {
 // the amount itself, or its first 15 characters when it is longer.
 std::string NetText(const std::string& amount) { return RemoveText(amount.substr(0, 15), " "); }
 
+// The value of a stored line "LABEL","value": everything behind the first
+// comma, blanks in front skipped, without the quotes around it. Taken from
+// the whole line, so a double quote inside the value does not end it.
+std::string LabelledValue(std::string_view line) {
+  size_t comma = line.find(',');
+  if (comma == std::string_view::npos) return "";
+  std::string_view value = line.substr(comma + 1);
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  } else if (!value.empty() && value.front() == '"') {
+    value.remove_prefix(1);
+  }
+  return std::string(value);
+}
+
 }  // namespace
 
 OrderItem MakeOrderItem(const ItemValue& item, std::string_view quantity, const CatalogRecord& record,
@@ -145,33 +161,23 @@ bool ReadOrderItem(ItemReader& reader, ItemValue& item, std::string& quantity) {
   return true;
 }
 
-std::vector<ItemValue> PeekOrderItems(const std::string& path) {
-  std::vector<ItemValue> items;
-  ItemReader reader(path);
-  // Each step reads one item or line, only when one is there.
-  auto skip_items = [&reader](int n) {
-    for (int i = 0; i < n; ++i) {
-      if (reader.AtEnd()) return false;
-      reader.ReadItemView();
-    }
-    return true;
-  };
-  auto skip_lines = [&reader](int n) {
-    for (int i = 0; i < n; ++i) {
-      if (reader.AtEnd()) return false;
-      reader.ReadLineView();
-    }
-    return true;
-  };
-  if (!skip_items(34)) return items;  // the 17 labels and values of the header
-  for (;;) {
-    if (reader.AtEnd() || reader.ReadItemView() == kTotalRule) break;
-    if (!skip_items(1) || reader.AtEnd()) break;
-    ItemValue item = reader.ReadValue();
-    if (!skip_lines(2) || !skip_items(2) || !skip_lines(2)) break;
-    items.push_back(std::move(item));
-  }
-  return items;
+bool ReadOrderItem(ItemReader& reader, OrderItem& block) {
+  if (reader.AtEnd()) return false;
+  if (reader.ReadItemView() == kTotalRule) return false;
+  reader.ReadItemView();  // "item#"
+  block.item = reader.ReadValue();
+  block.stock = LabelledValue(reader.ReadLineView());
+  block.description = LabelledValue(reader.ReadLineView());
+  reader.ReadItemView();  // "Quantity"
+  block.quantity = reader.ReadItem();
+  block.each = LabelledValue(reader.ReadLineView());
+  block.net = LabelledValue(reader.ReadLineView());
+  return true;
+}
+
+std::string ReadOrderTotal(ItemReader& reader) {
+  if (reader.AtEnd()) Raise(kInputPastEnd);
+  return LabelledValue(reader.ReadLineView());
 }
 
 }  // namespace bazaro

@@ -90,12 +90,17 @@ OrderHeader ReadOrderHeader(ItemReader& reader);
 // Reads the item and quantity of the next item block; false at the end of
 // the file or at the trailer's line of equals signs.
 bool ReadOrderItem(ItemReader& reader, ItemValue& item, std::string& quantity);
+// The same block whole, as the order was placed: the item and the quantity
+// read as items, the stock number, description, unit price and net taken
+// from their lines (the value behind the label, without its quotes), so a
+// catalog text that held a double quote reads back whole. The stock number
+// and description keep the blanks that pad them.
+bool ReadOrderItem(ItemReader& reader, OrderItem& block);
 
-// The items of the order file's whole item blocks, read ahead so that a page
-// can fetch their catalog records in one pass. Reads as far as the file
-// holds whole blocks and raises nothing for a short one: the page's own
-// ReadOrderItem meets the fault where it lies.
-std::vector<ItemValue> PeekOrderItems(const std::string& path);
+// After ReadOrderItem stopped at the line of equals signs: the stored
+// "Order Total" value, as written. A file that ends before it raises the
+// input-past-end error.
+std::string ReadOrderTotal(ItemReader& reader);
 
 }  // namespace bazaro
 

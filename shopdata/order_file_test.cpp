@@ -217,28 +217,6 @@ TEST(OrderFile, ReadsBackHeaderAndItemPairs) {
   EXPECT_FALSE(ReadOrderItem(reader, item, quantity));
 }
 
-TEST(OrderFile, PeekingTakesTheWholeBlocksAndRaisesNothing) {
-  TempDir dir;
-  std::vector<OrderItem> items = {
-      MakeOrderItem(Text("12"), "3", Record("AB-100", "WIDGET", "2.50"), 2.5, 7.5),
-      MakeOrderItem(ItemValue{"3.5", true, 3.5}, "2", Record("X", "GADGET", "1"), 1, 2),
-  };
-  std::string bytes = OrderFileBytes(SampleHeader(), items, Currency{});
-  dir.Write("o.ord", bytes);
-  std::vector<ItemValue> peeked = PeekOrderItems(dir.Path("o.ord"));
-  ASSERT_EQ(peeked.size(), 2u);
-  EXPECT_EQ(peeked[0].text, "12");
-  EXPECT_TRUE(peeked[1].is_number);
-  // Cut inside the second block, inside the header, and with no trailer.
-  for (size_t cut : {bytes.find("\"Each\"", bytes.find("3.5")), bytes.find("\"CITY\""),
-                     bytes.find("\"=====")}) {
-    dir.Write("short.ord", bytes.substr(0, cut));
-    size_t expected = cut > bytes.find("3.5") ? 1 : 0;
-    if (cut == bytes.find("\"=====")) expected = 2;
-    EXPECT_EQ(PeekOrderItems(dir.Path("short.ord")).size(), expected) << cut;
-  }
-}
-
 TEST(OrderFile, ShortFileRaisesInputPastEnd) {
   TempDir dir;
   dir.Write("short.ord", "\"POSTED\",\"01/01/2025\"\r\n\"NAME\",\"X\"\r\n");

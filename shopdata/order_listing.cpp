@@ -1,5 +1,9 @@
 #include "shopdata/order_listing.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "files/file_system.h"
 #include "text/letter_case.h"
 
@@ -13,6 +17,25 @@ constexpr std::string_view kOrderFilePattern = "*.ord";
 
 std::vector<std::string> ListOrderFiles(const std::string& directory) {
   return Files().ListFiles(directory, kOrderFilePattern);
+}
+
+std::vector<std::string> ListOrderFilesNewestFirst(const std::string& directory) {
+  struct Listed {
+    int64_t time;
+    std::string name;
+  };
+  std::vector<Listed> listed;
+  for (std::string& name : ListOrderFiles(directory)) {
+    std::optional<int64_t> time = Files().ModifiedTime(directory == "." ? name : directory + "/" + name);
+    listed.push_back({time.value_or(std::numeric_limits<int64_t>::min()), std::move(name)});
+  }
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    return a.time != b.time ? a.time > b.time : a.name < b.name;
+  });
+  std::vector<std::string> names;
+  names.reserve(listed.size());
+  for (Listed& entry : listed) names.push_back(std::move(entry.name));
+  return names;
 }
 
 bool IsOrderFileName(std::string_view name) { return MatchesIgnoringCase(name, kOrderFilePattern); }

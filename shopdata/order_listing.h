@@ -16,6 +16,10 @@ namespace bazaro {
 // are not orders and are left out. A directory that cannot be listed
 // raises its file error.
 std::vector<std::string> ListOrderFiles(const std::string& directory = ".");
+// The same names, newest order first: by the file's modification time,
+// newest first, and among equal times by name in byte order. A file gone
+// before its time is taken is listed last.
+std::vector<std::string> ListOrderFilesNewestFirst(const std::string& directory = ".");
 // Whether ListOrderFiles lists a file of this name.
 bool IsOrderFileName(std::string_view name);
 

@@ -144,6 +144,10 @@ check "database search signed in" 200 "$(status "${staff[@]}" -d field1=hammer "
 check "database lookup signed in" 200 "$(status "${staff[@]}" -d field1=2 "$base/dbpeek.exe")"
 headers=$(curl -s -D - -o "$work/sheet.html" "${staff[@]}" -d "field1=$order" "$base/ordsheet.exe" | tr -d '\r')
 grep -q "$card" "$work/sheet.html" && pass "order sheet shows the card number" || fail "order sheet shows the card number"
+# Who saw it is recorded first, without the number; the record is refused.
+grep -qi "\"$order\"" "$site/shop/card-views.log" 2>/dev/null && ! grep -q "$card" "$site/shop/card-views.log" \
+  && pass "the card number's view recorded" || fail "the card number's view recorded"
+check "data file /card-views.log refused" 403 "$(status "$base/card-views.log")"
 for h in 'Cache-Control: no-store' 'X-Frame-Options: DENY' "Content-Security-Policy: frame-ancestors 'none'"; do
   grep -qi "^$h\$" <<<"$headers" && pass "order sheet header $h" || fail "order sheet header $h"
 done

@@ -108,13 +108,15 @@ customer() {
 
 # 3. Sixteen orders of one stem (1234: 127.1.23.4, 127.12.3.4 and
 #    127.1.2.34 share it): four callers, four rounds each of one addition
-#    (quantity 100 w + r + 1) on one host and an order on the other.
+#    (quantity 100 w + r + 1) on one host and an order on the other. Each
+#    addition is an item of its own (an order sums the lines of one item),
+#    so every line stays visible in the order that took it.
 stem_addresses=(127.1.23.4 127.12.3.4 127.1.2.34 127.12.3.4)
 same_stem() {
   local w=$1 r at
   for r in 0 1 2 3; do
     at=$([ $(((w + r) % 2)) -eq 0 ] && echo A || echo B)
-    fetch "stem-w$w-r$r-add" "$at" "${stem_addresses[w]}" cartplus "field1=5&field2=$((100 * w + r + 1))"
+    fetch "stem-w$w-r$r-add" "$at" "${stem_addresses[w]}" cartplus "field1=$((50 + 4 * w + r))&field2=$((100 * w + r + 1))"
     fetch "stem-w$w-r$r-order" "$(other "$at")" "${stem_addresses[w]}" ordpost "$(order_form "w${w}r$r" $card_good)"
   done
 }

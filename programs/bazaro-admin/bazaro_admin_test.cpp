@@ -203,7 +203,7 @@ TEST(AdminCheck, CatchesWhatHurts) {
     EXPECT_EQ(run.exit_code, 1) << c.catalog << c.ini;
   }
   // Sound forms of the same settings pass.
-  for (const std::string& home : {"/bazaro.htm", "\"https://shop.example/a?b=1,c=2\"", "HTTP://shop.example"}) {
+  for (const char* home : {"/bazaro.htm", "\"https://shop.example/a?b=1,c=2\"", "HTTP://shop.example"}) {
     ShopDir shop;
     shop.Write("bazaro.ini", ini_with(home, "a@b"));
     shop.Write("catalog.dat", Lines({sound, "\"CD-1\",\"HOSE 5/8 IN\",\" 0.01\"", "EF-2,X,3."}));
@@ -506,6 +506,43 @@ TEST(AdminImportCatalog, ReadsTheFormsAnExportTakes) {
   EXPECT_EQ(shop.Read("catalog.dat"),
             "A-1,TWO LINES,7,\"\"\r\nA-2,'QUOTED',3.5,\"BOX, 10\"\r\nA-3,X,1234567.891,EA\r\n");
   EXPECT_EQ(Admin(shop, {"check"}).out, "bazaro.ini, catalog.dat (3 records): no problems\n");
+}
+
+// Fields 1 and 2 are upper-cased in the shop's character set, and an
+// export in another one is refused rather than stored garbled.
+TEST(AdminImportCatalog, UpperCasesInTheShopsCharacterSet) {
+  struct Case {
+    std::string conf;  // bazaro.conf, none when empty
+    std::string csv_row;
+    std::string out;
+    std::string catalog;  // empty: none written
+  };
+  const Case cases[] = {
+      {"", "a-1,caf\xe9 cr\xe8me,2,EA", "wrote catalog.dat: 1 record (0 changed, 1 added, 0 removed)\n",
+       "A-1,CAF\xc9 CR\xc8ME,2,EA\r\n"},
+      {"charset = utf-8\n", "a-1,caf\xc3\xa9 stra\xc3\x9f" "e,2,EA",
+       "wrote catalog.dat: 1 record (0 changed, 1 added, 0 removed)\n", "A-1,CAF\xc3\x89 STRA\xc3\x9f" "E,2,EA\r\n"},
+      {"charset = utf-8\n", "a-1,caf\xe9,2,EA",
+       "goods.csv:2: column 2 (Description): \"caf\xe9\" is no well-formed utf-8, the shop's character set "
+       "(bazaro.conf)\nimport-catalog: nothing written\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    ShopDir desk;
+    ShopDir shop;
+    shop.Write("bazaro.ini", kImportIni);
+    if (!c.conf.empty()) shop.Write("bazaro.conf", c.conf);
+    desk.Write("goods.csv", "Stock No.,Description,Price,Unit\n" + c.csv_row + "\n");
+    CommandResult run = Import(desk, shop, {"goods.csv"});
+    EXPECT_EQ(run.out, c.out) << c.csv_row;
+    EXPECT_EQ(run.exit_code, c.catalog.empty() ? 1 : 0);
+    if (c.catalog.empty()) {
+      EXPECT_FALSE(shop.Exists("catalog.dat"));
+    } else {
+      EXPECT_EQ(shop.Read("catalog.dat"), c.catalog);
+      EXPECT_EQ(Admin(shop, {"check"}).exit_code, 0) << Admin(shop, {"check"}).out;
+    }
+  }
 }
 
 // Rows that cannot become catalog lines are all named by line and column,

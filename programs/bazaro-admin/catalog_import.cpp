@@ -12,6 +12,7 @@
 #include "shopdata/cart.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_reader.h"
+#include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
 #include "text/letter_case.h"
 #include "text/numbers.h"
@@ -32,11 +33,6 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-// The upper case the searches compare in. The one place the import raises
-// letters, so that it follows the searches when they learn the shop's
-// character set.
-std::string SearchCase(std::string_view text) { return UpperCase(text); }
 
 // A price as a spreadsheet shows it ("$1,021.63", "12", "0.5") as the plain
 // number the catalog needs ("1021.63"); empty with `why` set when it is none
@@ -119,7 +115,10 @@ std::vector<std::string> StockNumbers(const std::string& catalog, const std::str
 class Importer {
  public:
   Importer(const ImportRequest& request, const std::function<void(const std::string&)>& print)
-      : request_(request), print_(print), config_(ReadShopConfig(ConfigScope::kThroughFieldNames)) {}
+      : request_(request),
+        print_(print),
+        config_(ReadShopConfig(ConfigScope::kThroughFieldNames)),
+        charset_(ReadShopSettings().TextCharset()) {}
 
   int Run() {
     std::string text = Files().ReadWholeFile(request_.csv_path);
@@ -290,7 +289,15 @@ class Importer {
         value = std::move(one_line);
         note("a line end stored as a blank (a catalog record is one line)");
       }
-      if (k <= 2) value = SearchCase(value);
+      // An export in another character set than the shop's would show
+      // garbled and never be found.
+      if (!IsWellFormed(value, charset_)) {
+        Fault(row.line, column + 1, Quoted(value) + " is no well-formed " + std::string(CharsetName(charset_)) +
+                                        ", the shop's character set (bazaro.conf)");
+        continue;
+      }
+      // Upper case as the searches compare, in the shop's character set.
+      if (k <= 2) value = UpperCase(value, charset_);
       if (k == 3) {
         std::string why;
         std::optional<std::string> price = PlainPrice(value, why);
@@ -374,6 +381,7 @@ class Importer {
   const ImportRequest& request_;
   const std::function<void(const std::string&)>& print_;
   ShopConfig config_;
+  Charset charset_;
   std::vector<std::string> headings_;
   std::vector<size_t> columns_;  // by field number: the column (0-based) of its values
   size_t faults_ = 0;

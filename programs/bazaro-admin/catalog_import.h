@@ -22,17 +22,19 @@ struct ImportRequest {
 // dry_run, would be), 1 when nothing was written because a row could not
 // be converted (each named as FILE:LINE: column N (HEADING): why) or
 // because carts point to lines whose stock number would change (each cart
-// line named). Raises ShopError when bazaro.ini, the export, a cart or the
-// old catalog cannot be read, or the new catalog cannot be written; the old
-// catalog then stays as it was.
+// line named). Raises ShopError when bazaro.ini, bazaro.conf, the export,
+// a cart or the old catalog cannot be read, or the new catalog cannot be
+// written; the old catalog then stays as it was.
 //
-// Values: blanks around them dropped; fields 1 and 2 upper-cased (the
-// searches compare in upper case); field 3, the price, a plain number above
-// zero with "$" and thousands separators dropped ($1,021.63 gives
-// 1021.63); a double quote stored as an apostrophe and a line end inside a
-// value as a blank (the catalog can hold neither), each said in the report;
-// an item holding a comma, and an empty one, written between double quotes.
-// Columns whose heading is no field name are left out and named.
+// Values: in the shop's character set (bazaro.conf), else the row is
+// refused; blanks around them dropped; fields 1 and 2 upper-cased in that
+// character set (the searches compare in upper case); field 3, the price,
+// a plain number above zero with "$" and thousands separators dropped
+// ($1,021.63 gives 1021.63); a double quote stored as an apostrophe and a
+// line end inside a value as a blank (the catalog can hold neither), each
+// said in the report; an item holding a comma, and an empty one, written
+// between double quotes. Columns whose heading is no field name are left
+// out and named.
 int ImportCatalog(const ImportRequest& request, const std::function<void(const std::string&)>& print);
 
 }  // namespace bazaro::admin

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "programs/bazaro-admin/card_purge.h"
+#include "programs/bazaro-admin/card_view_report.h"
 #include "programs/bazaro-admin/catalog_import.h"
 #include "programs/bazaro-admin/order_notice.h"
 #include "programs/bazaro-admin/order_report.h"
@@ -41,6 +43,8 @@ constexpr const char* kUsage =
     "  sweep --days N [--dry-run]  remove the carts, card-attempt and lock files of callers idle\n"
     "                              for more than N days, and temporary files older than an hour\n"
     "  purge-cards --days N        mask the card number of every order posted more than N days ago\n"
+    "  card-views [--days N]       who was shown which order's card number, when and from where\n"
+    "                              (card-views.log; with --days only the last N days)\n"
     "  notify [--to ADDR] [--sendmail PATH]\n"
     "                              mail each new order once to ADDR (default: bazaro.ini's admin\n"
     "                              address) through PATH (default /usr/sbin/sendmail); never a card\n"
@@ -144,6 +148,16 @@ int PurgeCards(const std::vector<std::string>& args) {
   return report.failures.empty() ? kDone : kFailed;
 }
 
+int CardViews(const std::vector<std::string>& args) {
+  int days = -1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--days") throw UsageError{"card-views: unknown option \"" + args[i] + "\""};
+    days = Days(args, i);
+  }
+  Print(CardViewTable(ReadCardViews(), std::time(nullptr), days));
+  return kDone;
+}
+
 int Notify(const std::vector<std::string>& args) {
   NoticeRequest request;
   request.sendmail = "/usr/sbin/sendmail";
@@ -197,6 +211,7 @@ int Run(std::vector<std::string> args) {
   if (command == "orders") action = Orders;
   if (command == "sweep") action = Sweep;
   if (command == "purge-cards") action = PurgeCards;
+  if (command == "card-views") action = CardViews;
   if (command == "import-catalog") action = ImportCatalogCommand;
   if (command == "notify") action = Notify;
   if (!action) throw UsageError{"unknown command \"" + command + "\""};

@@ -17,6 +17,7 @@
 #include "programs/bazaro-admin/order_report.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/order_file.h"
+#include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
 #include "text/shop_error.h"
 
@@ -304,7 +305,8 @@ int NotifyNewOrders(const NoticeRequest& request, const std::function<void(const
     announced.insert(log->substr(at, end - at));
     at = end + 1;
   }
-  const std::string charset = "windows-1252";
+  // The order's texts are in the shop's character set; the mail says which.
+  const std::string charset(CharsetName(ReadShopSettings().TextCharset()));
   int status = 0;
   for (const std::string& name : orders) {
     // A name with a line end cannot be noted in the log: it is left alone.

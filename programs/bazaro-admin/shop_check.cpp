@@ -11,9 +11,10 @@
 #include "programs/bazaro-admin/shared_folder_check.h"
 #include "text/shop_error.h"
 #include "shopdata/item_reader.h"
-#include "text/letter_case.h"
 #include "text/numbers.h"
+#include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
+#include "text/letter_case.h"
 
 namespace bazaro::admin {
 
@@ -102,6 +103,7 @@ class Checker {
  public:
   CheckReport Run(bool shared_folder_only) {
     if (!shared_folder_only) {
+      CheckPageSettings();
       std::optional<int> field_count = CheckConfig();
       if (field_count && !report_.catalog_path.empty()) CheckCatalog(*field_count);
     }
@@ -115,6 +117,38 @@ class Checker {
  private:
   void Add(const std::string& file, size_t line, std::string message) {
     report_.problems.push_back({file, line, std::move(message)});
+  }
+
+  // bazaro.conf (every line the programs pass over or refuse) and
+  // page-head.htm (too long, or unreadable); the charset named is the one
+  // the catalog's letters are checked in.
+  void CheckPageSettings() {
+    if (std::optional<std::string> text = ReadPageFile(kSettingsFile, kMaxSettingsFile)) {
+      std::vector<SettingsProblem> problems;
+      charset_ = ParseShopSettings(*text, problems).TextCharset();
+      for (SettingsProblem& problem : problems) {
+        if (problem.stops_pages) problem.message += ": every page fails";
+        Add(kSettingsFile, problem.line, std::move(problem.message));
+      }
+    }
+    ReadPageFile(kPageHeadFile, kMaxPageHead);
+  }
+
+  // The file's bytes as the programs read them; empty when there is none,
+  // and (with a problem) when the programs would refuse it.
+  std::optional<std::string> ReadPageFile(const char* name, size_t limit) {
+    std::optional<std::string> text;
+    try {
+      text = Files().ReadIfPresent(name, limit);
+    } catch (const ShopError& error) {
+      Add(name, 0, "cannot be read: every page fails with " + Quoted(error.description()));
+      return std::nullopt;
+    }
+    if (text && text->size() > limit) {
+      Add(name, 0, "longer than " + std::to_string(limit / 1024) + " KiB: every page fails");
+      return std::nullopt;
+    }
+    return text;
   }
 
   // The next item of bazaro.ini, or empty (and a problem) when the file
@@ -308,8 +342,10 @@ class Checker {
       }
     }
     if (field <= 2) {
-      bool lower = std::any_of(item.value.begin(), item.value.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-      if (lower) {
+      if (!IsWellFormed(item.value, charset_)) {
+        add("field " + std::to_string(field) + " " + Quoted(item.value) +
+            " is no well-formed UTF-8: it shows garbled and only its well-formed parts are found");
+      } else if (UpperCase(item.value, charset_) != item.value) {
         add("field " + std::to_string(field) + " " + Quoted(item.value) +
             " has lower-case letters: searches never find them");
       }
@@ -377,6 +413,7 @@ class Checker {
 
   CheckReport report_;
   size_t catalog_line_ = 0;
+  Charset charset_ = Charset::kWindows1252;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The operator's check of a shop's hand-kept files: bazaro.ini and the
-// catalog, read item by item as the programs read them, every problem
-// named by file and line; and of the shared folder the shop may lie on.
+// catalog, read item by item as the programs read them, and the page
+// settings (bazaro.conf, page-head.htm); every problem named by file and
+// line; and the shared folder the shop may lie on.
 #ifndef BAZARO_PROGRAMS_BAZARO_ADMIN_SHOP_CHECK_H_
 #define BAZARO_PROGRAMS_BAZARO_ADMIN_SHOP_CHECK_H_
 
@@ -17,7 +18,7 @@ struct Problem {
 };
 
 struct CheckReport {
-  std::vector<Problem> problems;  // bazaro.ini's first, then the catalog's, in line order
+  std::vector<Problem> problems;  // the page settings', bazaro.ini's, then the catalog's, in line order
   std::string catalog_path;       // empty when bazaro.ini does not get as far
   bool catalog_checked = false;   // false when bazaro.ini leaves the catalog unreadable
   size_t records = 0;             // the catalog's record lines

@@ -69,9 +69,10 @@ TEST_F(BazaroTest, SearchTexts) {
   EXPECT_EQ(Post(shop, "bazaro", "field1=+widget").out, all);
   EXPECT_EQ(Post(shop, "bazaro", "field1=+blue").out,
             PageStart(kBazaro) + TableHead() + NoMatch(kBazaro, " BLUE") + PageEnd());
-  // Only ASCII letters are raised; markup in the text is escaped.
+  // Windows-1252's accented letters are raised too (é to É); markup in the
+  // text is escaped.
   EXPECT_EQ(Post(shop, "bazaro", "field1=%3Cb%3E%22%E9").out,
-            PageStart(kBazaro) + TableHead() + NoMatch(kBazaro, "&lt;B&gt;&quot;\xE9") + PageEnd());
+            PageStart(kBazaro) + TableHead() + NoMatch(kBazaro, "&lt;B&gt;&quot;\xC9") + PageEnd());
 
   // Fewer than two characters: heading and link only, the catalog unopened.
   shop.Remove("catalog.txt");

@@ -2,6 +2,7 @@
 // number or description holds the search text, with the add-to-cart form
 // under them and a button for the next 100.
 #include "programs/shared/search_page.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 
 namespace bazaro {
@@ -24,5 +25,5 @@ void CatalogSearch() { SearchPage(kCatalogSearch); }
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"BAZARO", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::CatalogSearch});
+  return bazaro::ShopMain({"BAZARO", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::CatalogSearch});
 }

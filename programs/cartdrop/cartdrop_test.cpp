@@ -29,9 +29,16 @@ TEST_F(CartDrop, DeletesTheCartOnly) {
   EXPECT_TRUE(shop_.Exists("0001.txt"));
 }
 
-TEST_F(CartDrop, NoCartIsAnError) {
-  EXPECT_EQ(Get(shop_, "cartdrop").out,
-            ErrorPage("/cartdrop.exe", ErrorMessage("File not found (681020.txt).", 53), "admin@shop.test"));
+// KILL pressed twice, or on a cart never filled: the cart is as empty as a
+// dropped one, and the page says so.
+TEST_F(CartDrop, NoCartAnswersLikeADroppedCart) {
+  std::string dropped = Get(shop_, "cartdrop").out;
+  EXPECT_EQ(dropped.substr(0, 16), "Status: 200 OK\r\n");
+  EXPECT_NE(dropped.find("Your Shopping Cart is now Empty"), std::string::npos);
+  shop_.Write(kCart, "\"7\",\"2\"\r\n");
+  EXPECT_EQ(Get(shop_, "cartdrop").out, dropped);
+  EXPECT_EQ(Get(shop_, "cartdrop").out, dropped);
+  EXPECT_FALSE(shop_.Exists(kCart));
 }
 
 TEST_F(CartDrop, AMissingConfigurationDeletesNothing) {

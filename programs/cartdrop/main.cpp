@@ -1,4 +1,5 @@
 // cartdrop: deletes the caller's cart. The frame writes the page's footer.
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -13,9 +14,10 @@ void DropCart() {
   std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   {
-    // Not while another request of this cart adds to it or rewrites it.
+    // Not while another request of this cart adds to it or rewrites it. A
+    // cart that is not there (KILL pressed twice) is as empty as a dropped one.
     CartLock lock(stem);
-    DeleteCart(cart);  // no cart: file-not-found
+    DeleteCartIfPresent(cart);
   }
   SendLine(std::string_view("<h2><center>"));
   SendLine(std::string_view("Your Shopping Cart is now Empty"));
@@ -27,5 +29,5 @@ void DropCart() {
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"CARTDROP", bazaro::kWhitePage, "", bazaro::DropCart, /*footer_by_entry=*/true});
+  return bazaro::ShopMain({"CARTDROP", bazaro::kWhitePage, "", bazaro::DropCart, /*footer_by_entry=*/true});
 }

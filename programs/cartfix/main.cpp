@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "programs/shared/cart_table.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -52,4 +53,4 @@ void EditCart() {
 }  // namespace
 }  // namespace bazaro
 
-int main() { return bazaro::CgiMain({"CARTFIX", bazaro::kWhitePage, "", bazaro::EditCart}); }
+int main() { return bazaro::ShopMain({"CARTFIX", bazaro::kWhitePage, "", bazaro::EditCart}); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "programs/shared/cart_table.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -134,4 +135,4 @@ void ShowOrderForm() {
 }  // namespace
 }  // namespace bazaro
 
-int main() { return bazaro::CgiMain({"CARTFORM", bazaro::kWhitePage, "", bazaro::ShowOrderForm}); }
+int main() { return bazaro::ShopMain({"CARTFORM", bazaro::kWhitePage, "", bazaro::ShowOrderForm}); }

@@ -2,6 +2,7 @@
 // quantity, posted from the search results or the cart editor) and shows it
 // as a one-row cart table with its price.
 #include "programs/shared/cart_table.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -95,4 +96,4 @@ void AddToCart() {
 }  // namespace
 }  // namespace bazaro
 
-int main() { return bazaro::CgiMain({"CARTPLUS", bazaro::kWhitePage, "", bazaro::AddToCart}); }
+int main() { return bazaro::ShopMain({"CARTPLUS", bazaro::kWhitePage, "", bazaro::AddToCart}); }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "programs/shared/cart_table.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -64,4 +65,4 @@ void ShowCart() {
 }  // namespace
 }  // namespace bazaro
 
-int main() { return bazaro::CgiMain({"CARTSHOW", bazaro::kWhitePage, "", bazaro::ShowCart}); }
+int main() { return bazaro::ShopMain({"CARTSHOW", bazaro::kWhitePage, "", bazaro::ShowCart}); }

@@ -1,5 +1,6 @@
 // dbpeek: one catalog record, chosen by its item number, as a one-row table
 // with every field under its heading.
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/catalog.h"
@@ -44,5 +45,5 @@ void LookUpRecord() {
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"DBPEEK", bazaro::kWhitePage, "", bazaro::LookUpRecord});
+  return bazaro::ShopMain({"DBPEEK", bazaro::kWhitePage, "", bazaro::LookUpRecord});
 }

@@ -2,6 +2,7 @@
 // without a cart form, and logs every search that finds nothing to
 // "notfound.log".
 #include "programs/shared/search_page.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 
 namespace bazaro {
@@ -24,5 +25,5 @@ void DatabaseSearch() { SearchPage(kDatabaseSearch); }
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"DBSCAN", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::DatabaseSearch});
+  return bazaro::ShopMain({"DBSCAN", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::DatabaseSearch});
 }

@@ -1,5 +1,7 @@
 // ordpick: the staff's list of stored orders. Every order file of the shop's
-// directory becomes a radio button; the chosen name goes to the order sheet.
+// directory becomes a radio button, the newest order first; the chosen name
+// goes to the order sheet.
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/order_listing.h"
@@ -9,7 +11,7 @@ namespace {
 
 void ListOrders() {
   SendLine(std::string_view("<center><h4>Select Order:</h4></center>"));
-  std::vector<std::string> names = ListOrderFiles();
+  std::vector<std::string> names = ListOrderFilesNewestFirst();
   SendLine(std::string_view(" "));
   SendLine(std::string_view("<form action=\"ordsheet.exe\" method=\"post\">"));
   SendLine(std::string_view("<b>"));
@@ -26,6 +28,6 @@ void ListOrders() {
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"ORDPICK", bazaro::kGreenPage, "", bazaro::ListOrders, /*footer_by_entry=*/true,
+  return bazaro::ShopMain({"ORDPICK", bazaro::kGreenPage, "", bazaro::ListOrders, /*footer_by_entry=*/true,
                           /*staff_only=*/true});
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -88,6 +89,29 @@ TEST(Ordpick, NamesAreEscapedAndThereIsNoLimitOfAHundred) {
   std::vector<std::string> radios = RadioLines(Get(shop, "ordpick", "", kStaff).out);
   ASSERT_EQ(radios.size(), 151u);
   EXPECT_EQ(radios.back(), "<input type=\"radio\" name=\"field1\" value=\"a&amp;b&lt;i&gt;.ord\">a&amp;b&lt;i&gt;.ord\r");
+}
+
+// Newest order first, by the file's modification time; orders of one time
+// by name.
+TEST(Ordpick, ListsTheNewestOrderFirst) {
+  ShopDir shop;
+  struct Order {
+    const char* name;
+    time_t modified;
+  } orders[] = {
+      {"7034-1.ord", 1700000300}, {"7001-1.ord", 1700000100}, {"7099-1.ord", 1700000200},
+      {"7001-2.ord", 1700000300}, {"16801-1.ORD", 1700000400}, {"7001-10.ord", 1700000100},
+  };
+  for (const Order& order : orders) {
+    shop.Write(order.name, "x");
+    struct timespec times[2] = {{order.modified, 0}, {order.modified, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, shop.PathOf(order.name).c_str(), times, 0), 0);
+  }
+  std::string expected = PageTop();
+  for (const char* name : {"16801-1.ORD", "7001-2.ord", "7034-1.ord", "7099-1.ord", "7001-1.ord", "7001-10.ord"}) {
+    expected += Lines({"<input type=\"radio\" name=\"field1\" value=\"" + std::string(name) + "\">" + name, "<br>"});
+  }
+  EXPECT_EQ(Get(shop, "ordpick", "", kStaff).out, expected + PageEnd());
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // ordpost: places an order from the order form. The card number passes the
 // mod-10 check (failures are counted per caller, and the third deletes the
 // cart), a card number needs an expiry date, and then the customer's entries
-// and the cart's items are stored as a new order file, the cart is deleted
-// and the customer gets the order number.
+// and the cart's items, as the cart page shows them, are stored as a new
+// order file, the cart is deleted and the customer gets the order number.
+// A cart with nothing in it stores nothing.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -21,6 +23,7 @@
 #include "shopdata/order_file.h"
 #include "shopdata/shop_config.h"
 #include "text/letter_case.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {
@@ -35,7 +38,7 @@ OrderHeader FormValues() {
   h.addr1 = GetFormField("field3").text();
   h.addr2 = GetFormField("field4").text();
   h.city = GetFormField("field5").text();
-  h.state = UpperCase(GetFormField("field6").text());
+  h.state = UpperCase(GetFormField("field6").text(), ShopCharset());
   h.zip = GetFormField("field7").text();
   h.country = GetFormField("field16").text();
   h.phone = GetFormField("field8").text();
@@ -49,8 +52,9 @@ OrderHeader FormValues() {
   return h;
 }
 
-// Every line of the cart as it stands (not consolidated): a later line of an
-// item, or a negative one, is an item block of its own.
+// One item block per line of the consolidated cart, priced from the
+// catalog. A total of 0 or below (a catalog price of 0 or below) is no
+// order: it raises an error naming it, and nothing is stored.
 std::vector<OrderItem> CollectItems(const ShopConfig& config, const CartContents& contents, Currency& total) {
   std::vector<OrderItem> items;
   items.reserve(contents.lines.size());
@@ -59,6 +63,9 @@ std::vector<OrderItem> CollectItems(const ShopConfig& config, const CartContents
     total.Add(net);
     items.push_back(MakeOrderItem(line.item, line.quantity.text, record, unit_price, net));
   });
+  if (total.ten_thousandths() <= 0) {
+    throw ShopError(kInvalidArgument, "Order total " + AmountFormat(total) + " is not above 0 (catalog prices).");
+  }
   return items;
 }
 
@@ -78,7 +85,7 @@ void SendThankYou(const ShopConfig& config, const std::string& order_number) {
 }
 
 void PlaceOrder() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames);
+  ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames, SetAdminEmail);
   std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   std::string order_number = NextOrderFileName(stem);
@@ -86,8 +93,14 @@ void PlaceOrder() {
   // From the test for the cart to its deletion the cart is the caller's
   // alone: a form sent twice stores one order, the second finds no cart.
   CartLock lock(stem);
+  // The order holds what the cart page shows: the lines of one item summed
+  // (a line added after the order form was opened joins its item), items at
+  // 0 or below left out. The cart file itself is not rewritten.
   std::optional<CartContents> contents = ReadCartIfPresent(cart);
-  if (contents) {
+  if (contents) contents = ConsolidatedContents(*contents);
+  if (!contents || contents->lines.empty()) {
+    SendLine(std::string_view("<center><b>Your Cart is Empty</b></center>"));
+  } else {
     std::string card_number = GetFormField("field12").text();
     if (!CheckCardNumber(card_number)) {
       double attempts = RecordCardAttempt(stem);
@@ -131,5 +144,5 @@ constexpr int32_t kOrderFormLimit = 32768;
 int main() {
   bazaro::ProgramInfo program{"ORDPOST", bazaro::kWhitePage, "", bazaro::PlaceOrder};
   program.max_request_body = bazaro::kOrderFormLimit;
-  return bazaro::CgiMain(program);
+  return bazaro::ShopMain(program);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,10 +18,30 @@ void WriteShop(const ShopDir& shop) {
   // ordpost reads only through the field names: no card types needed.
   shop.Write("bazaro.ini", Lines({"\"http://shop.example/bazaro.htm?a=1,b=2\"", "admin@shop.example",
                                   "0-000-000-0000", "catalog.txt", "3", "Stock#", "Description", "Price"}));
-  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\""}));
+  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\"", "\"CD-200\",\"GADGET, LARGE\",\"1234.5\"",
+                                   "\"EF-300\",\"SAMPLE\",\"0\""}));
 }
 
+// Item 2 on two lines, a later negative one among them: ordered as the cart
+// page shows it, item 2 twice and item 1 twice.
 const std::string kCart = Lines({"\"2\",\"3\"", "\"1\",\" 2 \"", "\"2\",-1"});
+
+// One stored item block; every value as the file holds it.
+std::string Block(const std::string& item, const std::string& stock, const std::string& description,
+                  const std::string& quantity, const std::string& each, const std::string& net) {
+  return "\"-------------------------------\"\r\n\"item#\",\"" + item + "\"\r\n\"Stock#\",\"" + stock +
+         "\"\r\n\"Description\",\"" + description + "\"\r\n\"Quantity\",\"" + quantity + "\"\r\n\"Each\",\"" + each +
+         "\"\r\n\"Net\",\"" + net + "\"\r\n";
+}
+
+std::string Trailer(const std::string& total) {
+  return "\"===============================\"\r\n\"Order Total\",\"" + total + "\"\r\n";
+}
+
+const std::string kWidget = "AB-100          ";
+const std::string kWidgetText = "WIDGET                           ";
+const std::string kGadget = "CD-200          ";
+const std::string kGadgetText = "GADGET, LARGE                    ";
 
 std::string Body(const Fields& fields) {
   std::string body;
@@ -63,6 +84,8 @@ std::string BadNumber(const std::string& masked, const std::string& attempt) {
                "<center><b>This is attempt # " + attempt + "</b></center>",
                "<center><b>Click here to <a href=\"cartform.exe\">Re-Enter</a></b></center>"});
 }
+
+const std::string kCartEmpty = Page({"<center><b>Your Cart is Empty</b></center>"});
 
 const std::string kExpiryMissing = Page({"<center><b>Please supply your card's expiration date!</b></center>",
                                          "<center><b>Press the BACK key of your browser to re-enter.</b></center>"});
@@ -115,32 +138,11 @@ TEST(Ordpost, StoresTheOrderDeletesTheCartAndThanks) {
   EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
   EXPECT_FALSE(shop.Exists("681020.txt"));
   EXPECT_FALSE(shop.Exists("681020.bad"));
-  // Item 2 on two lines that were never consolidated: two blocks, one total.
+  // Item 2's lines summed into its first: one block per item, in the order
+  // of first appearance.
   EXPECT_EQ(OrderWithoutDateAndNumber(shop, "681020-1.ord", "4111 1111 1111 1111"),
-            kHeaderAfterDate +
-                "\"-------------------------------\"\r\n"
-                "\"item#\",\"2\"\r\n"
-                "\"Stock#\",\"CD-200          \"\r\n"
-                "\"Description\",\"GADGET, LARGE                    \"\r\n"
-                "\"Quantity\",\"3\"\r\n"
-                "\"Each\",\"1,234.50\"\r\n"
-                "\"Net\",\"3,703.50\"\r\n"
-                "\"-------------------------------\"\r\n"
-                "\"item#\",\"1\"\r\n"
-                "\"Stock#\",\"AB-100          \"\r\n"
-                "\"Description\",\"WIDGET                           \"\r\n"
-                "\"Quantity\",\"2\"\r\n"
-                "\"Each\",\"2.50\"\r\n"
-                "\"Net\",\"5.00\"\r\n"
-                "\"-------------------------------\"\r\n"
-                "\"item#\",\"2\"\r\n"
-                "\"Stock#\",\"CD-200          \"\r\n"
-                "\"Description\",\"GADGET, LARGE                    \"\r\n"
-                "\"Quantity\",\"-1\"\r\n"
-                "\"Each\",\"1,234.50\"\r\n"
-                "\"Net\",\"-1,234.50\"\r\n"
-                "\"===============================\"\r\n"
-                "\"Order Total\",\"2,474.00\"\r\n");
+            kHeaderAfterDate + Block("2", kGadget, kGadgetText, "2", "1,234.50", "2,469.00") +
+                Block("1", kWidget, kWidgetText, "2", "2.50", "5.00") + Trailer("2,474.00"));
   // Nothing but the order and the lock file is left; the clear number is nowhere.
   EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020-1.ord", "681020.lck", "bazaro.ini", "bazaro.key",
                                                    "catalog.txt"}));
@@ -153,18 +155,69 @@ TEST(Ordpost, TheSameFormSentTwiceStoresOneOrder) {
   shop.Write("681020.txt", kCart);
   shop.Write("681020-1.ord", "an earlier order");
   EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-2.ord"));
-  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, Page({}));
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, kCartEmpty);
   EXPECT_EQ(shop.Read("681020-1.ord"), "an earlier order");
   EXPECT_FALSE(shop.Exists("681020-3.ord"));
 }
 
-TEST(Ordpost, NoCartWritesOnlyTheHomePageLine) {
-  ShopDir shop;
-  WriteShop(shop);
-  shop.Write("681020.bad", "\"1\"\r\n");
-  EXPECT_EQ(Post(shop, "ordpost", Body(Customer("5"))).out, Page({}));
-  EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.bad", "681020.lck", "bazaro.ini", "catalog.txt"}));
-  EXPECT_EQ(shop.Read("681020.bad").size(), 5u);
+// No cart, or a cart with nothing left once the lines of each item are
+// summed: the customer is told the cart is empty; no order is stored and a
+// bad card number is not counted.
+TEST(Ordpost, ACartWithNothingInItStoresNoOrder) {
+  const std::optional<std::string> carts[] = {
+      std::nullopt,                                   // no cart file
+      "",                                             // emptied by the cart page
+      Lines({"\"2\",\"-3\""}),                          // only a negative line
+      Lines({"\"1\",\"2\"", "\"2\",\"0\"", "\"1\",-2"}),  // every item netted to 0
+  };
+  for (const std::optional<std::string>& cart : carts) {
+    SCOPED_TRACE(cart.value_or("(none)"));
+    ShopDir shop;
+    WriteShop(shop);
+    shop.Write("681020.bad", "\"1\"\r\n");
+    if (cart) shop.Write("681020.txt", *cart);
+    EXPECT_EQ(Post(shop, "ordpost", Body(Customer("5"))).out, kCartEmpty);
+    std::vector<std::string> files = {"681020.bad", "681020.lck", "bazaro.ini", "catalog.txt"};
+    if (cart) files.insert(files.begin() + 2, "681020.txt");
+    EXPECT_EQ(shop.List(), files);
+    EXPECT_EQ(shop.Read("681020.bad").size(), 5u);
+    if (cart) {
+      EXPECT_EQ(shop.Read("681020.txt"), *cart);
+    }
+  }
+}
+
+// The order holds what the cart page would show: lines of one item summed
+// in the order of first appearance (a line added after the order form was
+// opened joins its item), items at 0 or below left out, item numbers as
+// the cart holds them.
+TEST(Ordpost, OrdersTheCartAsTheCartPageShowsIt) {
+  struct Case {
+    std::string cart;
+    std::string items;
+  } cases[] = {
+      {Lines({"\"1\",\"5\"", "\"2\",\"-9999\""}),
+       Block("1", kWidget, kWidgetText, "5", "2.50", "12.50") + Trailer("12.50")},
+      {Lines({"\"1\",\"2\"", "\"2\",\"1\"", "\"1\",\"3\""}),
+       Block("1", kWidget, kWidgetText, "5", "2.50", "12.50") +
+           Block("2", kGadget, kGadgetText, "1", "1,234.50", "1,234.50") + Trailer("1,247.00")},
+      {Lines({"\"2\",\"-1\"", "\"1\",\"1\"", "\"2\",\"4\""}),
+       Block("2", kGadget, kGadgetText, "3", "1,234.50", "3,703.50") +
+           Block("1", kWidget, kWidgetText, "1", "2.50", "2.50") + Trailer("3,706.00")},
+      {Lines({"2,1", "\"02\",\"2\""}),
+       "\"-------------------------------\"\r\n\"item#\",2\r\n\"Stock#\",\"" + kGadget + "\"\r\n\"Description\",\"" +
+           kGadgetText + "\"\r\n\"Quantity\",\"3\"\r\n\"Each\",\"1,234.50\"\r\n\"Net\",\"3,703.50\"\r\n" +
+           Trailer("3,703.50")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cart);
+    ShopDir shop;
+    WriteShop(shop);
+    shop.Write("681020.txt", c.cart);
+    EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
+    EXPECT_EQ(OrderWithoutDateAndNumber(shop, "681020-1.ord", "4111 1111 1111 1111"), kHeaderAfterDate + c.items);
+    EXPECT_FALSE(shop.Exists("681020.txt"));
+  }
 }
 
 TEST(Ordpost, ThreeBadNumbersDeleteTheCart) {
@@ -243,8 +296,13 @@ TEST(Ordpost, ACardTypeWithoutANumberAndAnAbsentForm) {
 TEST(Ordpost, OrdersHaveNoItemLimit) {
   ShopDir shop;
   WriteShop(shop);
+  std::string catalog;
   std::string cart;
-  for (int i = 0; i < 60; ++i) cart += "\"1\",\"1\"\r\n";
+  for (int i = 1; i <= 60; ++i) {
+    catalog += "\"S-" + std::to_string(i) + "\",\"ITEM\",\"2.50\"\r\n";
+    cart += "\"" + std::to_string(i) + "\",\"1\"\r\n";
+  }
+  shop.Write("catalog.txt", catalog);
   shop.Write("681020.txt", cart);
   EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
   std::string order = shop.Read("681020-1.ord");
@@ -252,15 +310,6 @@ TEST(Ordpost, OrdersHaveNoItemLimit) {
   for (size_t at = order.find("\"item#\""); at != std::string::npos; at = order.find("\"item#\"", at + 1)) ++blocks;
   EXPECT_EQ(blocks, 60u);
   EXPECT_NE(order.find("\"Order Total\",\"150.00\"\r\n"), std::string::npos);
-}
-
-TEST(Ordpost, AnEmptyCartStoresAnOrderWithoutItems) {
-  ShopDir shop;
-  WriteShop(shop);
-  shop.Write("681020.txt", "");
-  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out, ThankYou("681020-1.ord"));
-  EXPECT_EQ(OrderWithoutDateAndNumber(shop, "681020-1.ord", "4111 1111 1111 1111"),
-            kHeaderAfterDate + "\"===============================\"\r\n\"Order Total\",\"0.00\"\r\n");
 }
 
 // A form that tries to end an entry early and write lines of its own: every
@@ -296,7 +345,7 @@ TEST(Ordpost, FormEntriesCannotForgeLinesOfTheOrder) {
   std::string bytes = shop.Read("681020-1.ord");
   size_t line_ends = 0;
   for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++line_ends;
-  EXPECT_EQ(line_ends, 18u + 7u * 3u + 2u + 9u);
+  EXPECT_EQ(line_ends, 18u + 7u * 2u + 2u + 9u);
   EXPECT_TRUE(bytes.ends_with("\"===============================\"\r\n\"Order Total\",\"2,474.00\"\r\n"));
 
   // The order desk (which reads the card types too) shows the sealed number
@@ -315,7 +364,7 @@ TEST(Ordpost, FormEntriesCannotForgeLinesOfTheOrder) {
        at = sheet.out.find("<tr width=100%>", at + 1)) {
     ++rows;
   }
-  EXPECT_EQ(rows, 3u);
+  EXPECT_EQ(rows, 2u);
 }
 
 // A lost card key is never made again while orders hold numbers sealed
@@ -334,7 +383,8 @@ TEST(Ordpost, NeverMakesANewKeyWhileOrdersHoldSealedNumbers) {
   shop.Write("681020.txt", kCart);
   shop.Write("681020.bad", "\"1\"\r\n");
   CgiResult refused = Post(shop, "ordpost", Body(Customer("4111-1111-1111-1111")));
-  EXPECT_EQ(refused.out, ErrorPage("/ordpost.exe", "File not found (bazaro.key). Error Number =  53", ""));
+  EXPECT_EQ(refused.out,
+            ErrorPage("/ordpost.exe", "File not found (bazaro.key). Error Number =  53", "admin@shop.example"));
   EXPECT_EQ(refused.err, "ordpost.exe: File not found (bazaro.key). Error Number = 53\n");
   EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020-1.ord", "681020.bad", "681020.lck", "681020.txt",
                                                    "bazaro.ini", "catalog.txt"}));
@@ -382,17 +432,39 @@ TEST(Ordpost, RefusesABodyOverThirtyTwoKibibytes) {
   }
 }
 
-TEST(Ordpost, ACartThatCannotBeReadStoresNothing) {
-  // An item past the end of the catalog; an item without its quantity.
-  for (std::string cart : {Lines({"\"1\",\"1\"", "\"9\",\"1\""}), Lines({"\"1\",\"1\"", "\"2\""})}) {
+// Every error page names the shop's address. The cart and the attempt
+// count stay, and nothing is stored.
+TEST(Ordpost, ACartThatCannotBeOrderedStoresNothing) {
+  const std::string past_end = "Read past the end of the file. Error Number =  62";
+  struct Case {
+    std::string cart;
+    std::string message;
+  } cases[] = {
+      {Lines({"\"1\",\"1\"", "\"9\",\"1\""}), past_end},  // an item past the end of the catalog
+      {Lines({"\"1\",\"1\"", "\"2\""}), past_end},          // an item without its quantity
+      {Lines({"\"1\",\"x\""}), "Text cannot be read as a number. Error Number =  13"},
+      // A catalog price of 0: an order that totals nothing is no order.
+      {Lines({"\"3\",\"4\""}), "Order total 0.00 is not above 0 (catalog prices). Error Number =  5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cart);
     ShopDir shop;
     WriteShop(shop);
-    shop.Write("681020.txt", cart);
-    std::string page = Post(shop, "ordpost", Body(Customer())).out;
-    EXPECT_EQ(page, ErrorPage("/ordpost.exe", "Read past the end of the file. Error Number =  62", ""));
-    EXPECT_EQ(shop.Read("681020.txt"), cart);
-    EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.lck", "681020.txt", "bazaro.ini", "catalog.txt"}));
+    shop.Write("681020.txt", c.cart);
+    shop.Write("681020.bad", "\"1\"\r\n");
+    CgiResult result = Post(shop, "ordpost", Body(Customer()));
+    EXPECT_EQ(result.out, ErrorPage("/ordpost.exe", c.message, "admin@shop.example"));
+    EXPECT_EQ(shop.Read("681020.txt"), c.cart);
+    EXPECT_EQ(shop.Read("681020.bad"), "\"1\"\r\n");
+    EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020.bad", "681020.lck", "681020.txt", "bazaro.ini",
+                                                     "catalog.txt"}));
   }
+  // Before the settings are read there is no address to name.
+  ShopDir shop;
+  WriteShop(shop);
+  shop.Remove("bazaro.ini");
+  EXPECT_EQ(Post(shop, "ordpost", Body(Customer())).out,
+            ErrorPage("/ordpost.exe", "File not found (bazaro.ini). Error Number =  53", ""));
 }
 
 }  // namespace

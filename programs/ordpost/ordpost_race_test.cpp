@@ -31,13 +31,17 @@ void AppendLine(const std::string& path, const std::string& line) {
 }
 
 // One customer: adds a line to the cart as the cart programs do (under the
-// cart lock, one write), then sends the order form. Reports each page.
+// cart lock, one write), then sends the order form. Reports each page. Each
+// line is an item of its own (its quantity tells it), so that an order,
+// which sums the lines of one item, still shows every line apart.
 [[noreturn]] void Customer(const ShopDir& shop, const std::string& results, int worker) {
   for (int round = 0; round < kRounds; ++round) {
     int quantity = worker * 100 + round + 1;
     {
       CartLock lock(shop.PathOf("681020"));
-      AppendLine(shop.PathOf("681020.txt"), "\"1\",\"" + std::to_string(quantity) + "\"\r\n");
+      int item = worker * kRounds + round + 1;
+      AppendLine(shop.PathOf("681020.txt"),
+                 "\"" + std::to_string(item) + "\",\"" + std::to_string(quantity) + "\"\r\n");
     }
     std::string body = "field1=w" + std::to_string(worker) + "r" + std::to_string(round) + "&field12=" +
                        kCardNumber + "&field13=12%2F99";
@@ -48,6 +52,7 @@ void AppendLine(const std::string& path, const std::string& line) {
       size_t end = page.find('<', at);
       AppendLine(results, page.substr(at + marker.size(), end - at - marker.size()) + "\n");
     } else if (page.find("THANK YOU") != std::string::npos || page.find("Error") != std::string::npos ||
+               page.find("Your Cart is Empty") == std::string::npos ||
                page.find("Home Page") == std::string::npos) {
       AppendLine(results, "BAD PAGE\n");
     }
@@ -61,7 +66,9 @@ TEST(OrdpostRace, ConcurrentOrdersOfOneStemAreAllKeptApart) {
   std::string results = results_dir.PathOf("thanked");
   shop.Write("bazaro.ini", Lines({"http://shop.example/", "admin@shop.example", "0-000-000-0000", "catalog.txt",
                                   "3", "Stock#", "Description", "Price"}));
-  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+  std::string catalog;
+  for (int item = 1; item <= kWorkers * kRounds; ++item) catalog += "\"AB-" + std::to_string(item) + "\",\"WIDGET\",\"2.50\"\r\n";
+  shop.Write("catalog.txt", catalog);
 
   std::vector<pid_t> children;
   for (int worker = 0; worker < kWorkers; ++worker) {

@@ -1,19 +1,16 @@
 // ordsheet: one stored order as a page for printing. The customer's entries
-// come back as a filled-in copy of the order form; the items are priced
-// again from today's catalog.
-#include <cmath>
+// come back as a filled-in copy of the order form; the items, their prices
+// and the total are shown as the order file holds them.
+#include <ctime>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "programs/shared/cart_table.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
+#include "runtime/user_text.h"
 #include "shopdata/card_secret.h"
-#include "shopdata/catalog.h"
-#include "shopdata/catalog_records.h"
-#include "shopdata/money.h"
-#include "text/numbers.h"
+#include "shopdata/card_views.h"
 #include "shopdata/order_file.h"
 #include "shopdata/order_listing.h"
 #include "shopdata/shop_config.h"
@@ -33,6 +30,40 @@ std::string SheetFileName(const std::string& field) {
 // A value as the sheet's input boxes carry it: value="...", escaped.
 std::string Value(const std::string& text) { return "value=\"" + UserText(text) + "\""; }
 
+// The card number for the sheet: opened for the signed-in member of staff,
+// but shown in the clear only once the view stands in the card-views log;
+// when that line cannot be written, masked. A number that shows nothing
+// more than its mask (empty, already masked, unreadable) is not logged.
+std::string CardNumberToShow(const OrderHeader& h, const std::string& order_file) {
+  std::string number = ShownCardNumber(h.number);
+  if (number == kUnreadableNumber || MaskedCardNumber(number) == number) return number;
+  CardView view{UtcTimestamp(std::time(nullptr)), Cgi().REMOTE_USER.text(), Cgi().REMOTE_ADDR.text(), order_file};
+  return RecordCardView(view) ? number : MaskedCardNumber(number);
+}
+
+// A stored text without the blanks that pad it to its width in the file.
+std::string Unpadded(const std::string& text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// One row of the item table from a stored item block. Every value is
+// escaped: the file holds what the customer sent besides the catalog's texts.
+void SendStoredItemRow(const OrderItem& block) {
+  auto cell = [](const std::string& content) {
+    return "<td><font size=\"-1\"><center><b>" + content + "</b></center></font></td>";
+  };
+  SendLine(std::string_view("<tr width=100%>"));
+  SendLine("<td><font size=\"-1\" color=\"red\"><center><b>" + UserText(block.item.text) +
+           "</b></center></font></td>");
+  SendLine(cell(HtmlEscape(Unpadded(block.stock))));
+  SendLine(cell(HtmlEscape(Unpadded(block.description))));
+  SendLine(cell(HtmlEscape(block.quantity)));
+  SendLine(cell("$" + HtmlEscape(block.each)));
+  SendLine(cell("$" + HtmlEscape(block.net)));
+  SendLine(std::string_view("</tr>"));
+}
+
 void ShowOrderSheet() {
   std::string name = SheetFileName(GetFormField("field1").text());
   // Only a plain name of the shop's directory is opened, matched ignoring case.
@@ -45,7 +76,6 @@ void ShowOrderSheet() {
   }
 
   ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  Currency total;
   SendLine(std::string_view("<center><h3>Shopping Cart Order</h3></center>"));
   ItemReader order(*file);
   OrderHeader h = ReadOrderHeader(order);
@@ -82,7 +112,7 @@ void ShowOrderSheet() {
     SendLine(std::string_view("<b>If this is a credit card order enter your card type:"));
     SendLine("<b><input type=\"text\" name=\"field11\" size=20 " + Value(h.card) + "></b>");
     // The signed-in staff see the number in the clear; the file holds it sealed.
-    SendLine("<br>Card #: <input type=\"text\" name=\"field12\" size=30 " + Value(ShownCardNumber(h.number)) +
+    SendLine("<br>Card #: <input type=\"text\" name=\"field12\" size=30 " + Value(CardNumberToShow(h, *file)) +
              "> Expiration Date: <input type=\"text\" name=\"field13\" size=5 " + Value(h.expires) + ">");
   }
   SendLine(std::string_view("<p><b>Special Instructions: </b>"));
@@ -109,29 +139,16 @@ void ShowOrderSheet() {
   SendLine(std::string_view("<td><font size=\"-1\"><center><b>Net</b></center></font></td>"));
   SendLine(std::string_view("</tr>"));
 
-  // The sheet rounds the item number (3.5 fetches line 4); the records of
-  // all items are read in one pass over the catalog.
-  std::vector<double> lines;
-  for (const ItemValue& ahead : PeekOrderItems(*file)) {
-    double number = std::nearbyint(LeadingNumber(ahead.text));
-    if (number >= -32768 && number <= 32767) lines.push_back(number);
-  }
-  CatalogRecords records(config, lines);
-  ItemValue item;
-  std::string quantity;
-  CatalogRecord record;
-  while (ReadOrderItem(order, item, quantity)) {
-    records.Fetch(ToInt16(LeadingNumber(item.text)), record);
-    double unit_price = LeadingNumber(record[3]);
-    double net = LeadingNumber(quantity) * unit_price;
-    total.Add(net);
-    SendCartRow(UserText(item.text), record, UserText(quantity), unit_price, net);
-  }
+  // The goods and amounts the customer agreed to, as the order file holds
+  // them: the catalog may have changed or been replaced since.
+  OrderItem block;
+  while (ReadOrderItem(order, block)) SendStoredItemRow(block);
+  std::string total = ReadOrderTotal(order);
   SendLine(std::string_view("<tr>"));
   SendLine(std::string_view(
       "<td colspan=4><font size=\"=-1\"><center><b>Tax and Shipping excluded</b></center></font></td>"));
   SendLine(std::string_view("<td><font size=\"-1\"><center><b>Total</b></center></font></td>"));
-  SendLine("<td><font size=\"-1\"><center><b>$" + AmountFormat(total) + "</b></center></font></td>");
+  SendLine("<td><font size=\"-1\"><center><b>$" + UserText(total) + "</b></center></font></td>");
   SendLine(std::string_view("</table>"));
   order.Close();
   SendLine(std::string_view("<hr width=75%>"));
@@ -142,6 +159,6 @@ void ShowOrderSheet() {
 }  // namespace bazaro
 
 int main() {
-  return bazaro::CgiMain({"ORDSHEET", bazaro::kGreenPage, SHOP_ORDERS_EMAIL, bazaro::ShowOrderSheet,
+  return bazaro::ShopMain({"ORDSHEET", bazaro::kGreenPage, SHOP_ORDERS_EMAIL, bazaro::ShowOrderSheet,
                           /*footer_by_entry=*/false, /*staff_only=*/true});
 }

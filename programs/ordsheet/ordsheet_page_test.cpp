@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "shopdata/card_secret.h"
 #include "shopdata/order_file.h"
 #include "testing/cgi_run.h"
+#include "testing/command_run.h"
 
 namespace bazaro::testing {
 namespace {
@@ -159,17 +163,58 @@ std::string TableEnd(const std::string& total) {
 const std::string kNotFound =
     Header("ORDSHEET", "#C0FFC0") + Lines({"<center><b>Cart File not found</b></center>"}) + Footer();
 
-TEST(Ordsheet, ShowsTheOrderWithTodaysPricesAndTheCardNumberOpened) {
+// The goods and amounts as stored, whatever the catalog holds today.
+const std::string kStoredItems = Row("2", "CD-200", "GADGET, LARGE", "3", "1,000.00", "3,000.00") +
+                                 Row("3.5", "EF-300", "GIZMO", "2", "0.50", "1.00") + TableEnd("3,001.00");
+
+TEST(Ordsheet, ShowsTheOrderAsStoredAndTheCardNumberOpened) {
   ShopDir shop;
   WriteShop(shop);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
-  // Item 2 now costs 1234.5; item 3.5 is rounded to line 4 (10.00).
-  std::string expected = Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() +
-                         Row("2", "CD-200", "GADGET, LARGE", "3", "1,234.50", "3,703.50") +
-                         Row("3.5", "GH-400", "DOOHICKEY", "2", "10.00", "20.00") + TableEnd("3,723.50");
+  // Item 2 now costs 1234.5, and the stored 3.5 would round to line 4: the
+  // sheet shows neither.
+  std::string expected = Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() + kStoredItems;
   EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, expected);
-  // Showing changes nothing.
+  // Showing changes nothing but the record of who saw the card number.
   EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, expected);
+}
+
+// The catalog replaced, or gone: an order's sheet does not change.
+TEST(Ordsheet, AChangedCatalogChangesNoStoredOrder) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  std::string before = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
+  ASSERT_NE(before.find("GADGET, LARGE"), std::string::npos);
+  shop.Write("catalog.txt", Lines({"\"PVC-1\",\"PVC PIPE\",\"883.43\"", "\"PVC-2\",\"PVC ELBOW\",\"1\""}));
+  EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, before);
+  shop.Remove("catalog.txt");
+  EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out, before);
+}
+
+// Orders stored by earlier versions read the same way: a bare item number,
+// a description that held a double quote or stood wider than its column
+// (stored cut), an amount of more than 15 characters (stored cut), and
+// markup in a stored text, which the sheet shows as text.
+TEST(Ordsheet, ItemBlocksAreShownAsTheFileHoldsThem) {
+  ShopDir shop;
+  WriteShop(shop);
+  std::string bytes = OrderFileBytes(Customer(shop), {}, Currency{});
+  bytes.erase(bytes.find("\"==="));
+  bytes +=
+      "\"-------------------------------\"\r\n\"item#\",7\r\n\"Stock#\",\"HOSE-5/8\"        \"\r\n"
+      "\"Description\",\"GARDEN HOSE 5/8\" KINK-FREE, GREEN\"\r\n\"Quantity\",\"2\"\r\n"
+      "\"Each\",\"18.59\"\r\n\"Net\",\"37.18\"\r\n"
+      "\"-------------------------------\"\r\n\"item#\",\"8\"\r\n\"Stock#\",\"<I>S-8</I>      \"\r\n"
+      "\"Description\",\"BOLTS & NUTS                     \"\r\n\"Quantity\",\"3\"\r\n"
+      "\"Each\",\"1,000,000,000.00\"\r\n\"Net\",\"3,000,000,000.0\"\r\n"
+      "\"===============================\"\r\n\"Order Total\",\"3,000,000,037.1\"\r\n";
+  shop.Write("681020-1.ord", bytes);
+  EXPECT_EQ(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out,
+            Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ORD", true) + TableHead() +
+                Row("7", "HOSE-5/8&quot;", "GARDEN HOSE 5/8&quot; KINK-FREE, GREEN", "2", "18.59", "37.18") +
+                Row("8", "&lt;I&gt;S-8&lt;/I&gt;", "BOLTS &amp; NUTS", "3", "1,000,000,000.00", "3,000,000,000.0") +
+                TableEnd("3,000,000,037.1"));
 }
 
 TEST(Ordsheet, NoCardBoxesWhenTheShopTakesNoCards) {
@@ -177,10 +222,9 @@ TEST(Ordsheet, NoCardBoxesWhenTheShopTakesNoCards) {
   WriteShop(shop, /*card_types=*/0);
   WriteOrder(shop, "681020-1.ord", Customer(shop));
   std::string page = Post(shop, "ordsheet", "field1=681020-1", kStaff).out;
-  EXPECT_EQ(page, Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ord", false) + TableHead() +
-                      Row("2", "CD-200", "GADGET, LARGE", "3", "1,234.50", "3,703.50") +
-                      Row("3.5", "GH-400", "DOOHICKEY", "2", "10.00", "20.00") + TableEnd("3,723.50"));
+  EXPECT_EQ(page, Header("ORDSHEET", "#C0FFC0") + FormCopy("681020-1.ord", false) + TableHead() + kStoredItems);
   EXPECT_EQ(page.find("4111"), std::string::npos);
+  EXPECT_FALSE(shop.Exists("card-views.log"));  // no number shown, no view recorded
 }
 
 TEST(Ordsheet, FileNamesMatchIgnoringCase) {
@@ -262,10 +306,93 @@ TEST(Ordsheet, ErrorsNameTheOrdersMailboxUntilTheSettingsAreRead) {
   EXPECT_EQ(page, ErrorPage("/ordsheet.exe", "File not found (bazaro.ini). Error Number =  53", SHOP_ORDERS_EMAIL,
                             "#C0FFC0"));
   WriteShop(shop);
-  shop.Write("catalog.txt", Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));  // item 2 is gone
+  std::string bytes = shop.Read("681020-1.ord");
+  shop.Write("681020-1.ord", bytes.substr(0, bytes.find("\"Order Total\"")));  // the total is cut off
   page = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
   EXPECT_EQ(page, ErrorPage("/ordsheet.exe", "Read past the end of the file. Error Number =  62", "admin@shop.example",
                             "#C0FFC0"));
+}
+
+// --- who saw which card number -----------------------------------------
+
+CommandResult Admin(const ShopDir& shop, std::vector<std::string> args) {
+  args.insert(args.begin(), {"-C", shop.path()});
+  return RunCommand("/", "bazaro-admin", args);
+}
+
+// The card-views line without its time, which is checked for its form.
+std::string WithoutTime(const std::string& line) {
+  EXPECT_TRUE(std::regex_match(line.substr(0, 23), std::regex("\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\",")))
+      << line;
+  return line.substr(std::min<size_t>(23, line.size()));
+}
+
+// Every sheet that shows a card number in the clear records first who saw
+// it, from where and in which order, never the number; the operator lists
+// the views.
+TEST(Ordsheet, EveryClearCardNumberShownIsRecorded) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  OrderHeader no_number = Customer(shop);
+  no_number.number = "";
+  WriteOrder(shop, "681020-2.ord", no_number);
+  no_number.number = "***************1111";  // masked by purge-cards
+  WriteOrder(shop, "681020-3.ord", no_number);
+
+  ASSERT_NE(Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out.find("value=\"4111 1111 1111 1111\""),
+            std::string::npos);
+  Post(shop, "ordsheet", "field1=681020-2.ord", kStaff);
+  Post(shop, "ordsheet", "field1=681020-3.ord", kStaff);
+  Post(shop, "ordsheet", "field1=681020-1", {{"REMOTE_USER", "boss"}, {"REMOTE_ADDR", "10.1.2.3"}});
+  std::string log = shop.Read("card-views.log");
+  EXPECT_EQ(log.find("4111"), std::string::npos);
+  size_t first_end = log.find("\r\n") + 2;
+  EXPECT_EQ(WithoutTime(log.substr(0, first_end)), "\"clerk\",\"192.168.10.20\",\"681020-1.ord\"\r\n");
+  EXPECT_EQ(WithoutTime(log.substr(first_end)), "\"boss\",\"10.1.2.3\",\"681020-1.ord\"\r\n");
+
+  // Two lines of a time of their own, one of them long past.
+  shop.Write("card-views.log", "\"2001-02-03T04:05:06Z\",\"old\",\"1.1.1.1\",\"000777-1.ord\"\r\n" + log);
+  std::string time = log.substr(1, 20);
+  CommandResult all = Admin(shop, {"card-views"});
+  EXPECT_EQ(all.exit_code, 0) << all.err;
+  EXPECT_EQ(all.out, "TIME                  STAFF  ADDRESS        ORDER\n"
+                     "2001-02-03T04:05:06Z  old    1.1.1.1        000777-1.ord\n" +
+                         time + "  clerk  192.168.10.20  681020-1.ord\n" + time +
+                         "  boss   10.1.2.3       681020-1.ord\n");
+  CommandResult recent = Admin(shop, {"card-views", "--days", "30"});
+  EXPECT_EQ(recent.out, "TIME                  STAFF  ADDRESS        ORDER\n" + time +
+                            "  clerk  192.168.10.20  681020-1.ord\n" + time + "  boss   10.1.2.3       681020-1.ord\n");
+  EXPECT_EQ(Admin(shop, {"card-views", "--days"}).exit_code, 2);
+  shop.Remove("card-views.log");
+  EXPECT_EQ(Admin(shop, {"card-views"}).out, "TIME  STAFF  ADDRESS  ORDER\n");
+}
+
+// What the request brings (the staff name, the address) cannot end its item
+// or its line: one line per view, quotes as apostrophes, control bytes as
+// "?", each value cut to 128 bytes.
+TEST(Ordsheet, ACardViewLineCannotBeForged) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  std::string forged_user = "clerk\",\"x\",\"y\"\r\n\"2001-01-01T00:00:00Z\",\"boss\x1b[2J";
+  Post(shop, "ordsheet", "field1=681020-1.ord", {{"REMOTE_USER", forged_user}, {"REMOTE_ADDR", std::string(300, '9')}});
+  std::string log = shop.Read("card-views.log");
+  EXPECT_EQ(WithoutTime(log), "\"clerk','x','y'?\?'2001-01-01T00:00:00Z','boss?[2J\",\"" + std::string(128, '9') +
+                                  "\",\"681020-1.ord\"\r\n");
+}
+
+// A view that cannot be recorded shows the number masked: never the clear
+// number unrecorded.
+TEST(Ordsheet, AnUnrecordedViewShowsTheNumberMasked) {
+  ShopDir shop;
+  WriteShop(shop);
+  WriteOrder(shop, "681020-1.ord", Customer(shop));
+  mkdir(shop.PathOf("card-views.log").c_str(), 0755);  // no line can be appended there
+  std::string page = Post(shop, "ordsheet", "field1=681020-1.ord", kStaff).out;
+  std::string masked = FormCopy("681020-1.ORD", true);
+  masked.replace(masked.find("4111 1111 1111 1111"), 19, "***************1111");
+  EXPECT_EQ(page, Header("ORDSHEET", "#C0FFC0") + masked + TableHead() + kStoredItems);
 }
 
 }  // namespace

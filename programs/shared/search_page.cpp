@@ -109,8 +109,11 @@ void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std
   ItemCounter counter(item, style.whole_item_numbers);
   int64_t count = start;
   bool shown = false;
+  // A text that is no well-formed UTF-8 in a UTF-8 shop finds nothing: its
+  // stray bytes could otherwise match parts of other characters.
+  bool searchable = IsWellFormed(text, ShopCharset());
   CatalogRecord record;
-  while (!catalog.AtEnd()) {
+  while (searchable && !catalog.AtEnd()) {
     // Records of no items never end the scan: a 16-bit counter would run
     // into its overflow, a floating one forever.
     if (config.FieldCount < 1) Raise(style.whole_item_numbers ? kOverflow : kInvalidArgument);
@@ -162,7 +165,9 @@ void SearchPage(const SearchStyle& style) {
   double item = LeadingNumber(GetFormField("field2").text());
   if (style.whole_item_numbers) item = ToInt16(item);
   int32_t start = ToInt32(LeadingNumber(GetFormField("field3").text()));
-  if (field1.size() >= 2) SearchCatalog(style, config, UpperCase(field1.text()), item, start);
+  if (CharacterCount(field1.text(), ShopCharset()) >= 2) {
+    SearchCatalog(style, config, UpperCase(field1.text(), ShopCharset()), item, start);
+  }
   SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
   SendFooter();
 }

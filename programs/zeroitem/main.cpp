@@ -2,6 +2,7 @@
 // line given by its row and appends a line with the same item and the
 // opposite quantity, which the next consolidation nets out.
 #include "programs/shared/cart_table.h"
+#include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -79,4 +80,4 @@ void ZeroCartRow() {
 }  // namespace
 }  // namespace bazaro
 
-int main() { return bazaro::CgiMain({"ZEROITEM", bazaro::kWhitePage, "", bazaro::ZeroCartRow}); }
+int main() { return bazaro::ShopMain({"ZEROITEM", bazaro::kWhitePage, "", bazaro::ZeroCartRow}); }

@@ -1,0 +1,24 @@
+#include "programs/shared/shop_main.h"
+
+#include "runtime/response.h"
+#include "shopdata/page_settings.h"
+
+namespace bazaro {
+
+namespace {
+
+// The charset first: a page head the programs cannot use is reported on an
+// error page that already names it, and without the head that failed.
+void DressPages() {
+  SetShopCharset(ReadShopSettings().charset);
+  SetPageHead(ReadPageHead());
+}
+
+}  // namespace
+
+int ShopMain(ProgramInfo program) {
+  program.dress_pages = DressPages;
+  return CgiMain(program);
+}
+
+}  // namespace bazaro
