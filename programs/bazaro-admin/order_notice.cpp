@@ -198,28 +198,13 @@ StoredOrder ReadStoredOrder(const std::string& file) {
   order.phone = header.phone;
   order.email = header.email;
   order.comment = header.comment;
-  // The item blocks, each opened by a rule of dashes, then the rule of
-  // equals signs and the total. Labels are read by name.
-  while (!reader.AtEnd()) {
-    std::string label(reader.ReadItemView());
-    if (!label.empty() && label[0] == '=') {
-      if (!reader.AtEnd()) reader.ReadItemView();  // "Order Total"
-      if (!reader.AtEnd()) order.total = reader.ReadItem();
-      break;
-    }
-    if (!label.empty() && label[0] == '-') {
-      order.lines.emplace_back();
-      continue;
-    }
-    if (order.lines.empty() || reader.AtEnd()) continue;
-    std::string value = reader.ReadItem();
-    StoredOrder::Line& line = order.lines.back();
-    if (label == "Stock#") line.stock = value;
-    if (label == "Description") line.description = value;
-    if (label == "Quantity") line.quantity = value;
-    if (label == "Each") line.each = value;
-    if (label == "Net") line.net = value;
+  OrderItem block;
+  while (ReadOrderItem(reader, block)) {
+    order.lines.push_back({block.stock, block.description, block.quantity, block.each, block.net});
   }
+  // ReadOrderItem stops at the line of equals signs, or at the end of a
+  // file cut short: such a file has no total to show.
+  if (!reader.AtEnd()) order.total = ReadOrderTotal(reader);
   return order;
 }
 
