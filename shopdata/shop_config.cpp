@@ -7,7 +7,7 @@ namespace bazaro {
 
 ShopConfig ReadShopConfig(ConfigScope scope, void (*on_admin_address)(std::string)) {
   ShopConfig config;
-  ItemReader reader("bazaro.ini");
+  ItemReader reader("bazaro.ini", FileTrust::kStaffFile);
   config.HomePageUrl = reader.ReadItem();
   config.AdminEmail = reader.ReadItem();
   if (on_admin_address != nullptr) on_admin_address(config.AdminEmail);

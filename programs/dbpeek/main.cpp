@@ -16,7 +16,7 @@ void LookUpRecord() {
   double n = LeadingNumber(GetFormField("field1").text());
   int16_t shown = ToInt16(n);
 
-  ItemReader catalog(config.CatalogPath);
+  ItemReader catalog(config.CatalogPath, FileTrust::kStaffFile);
   SendLine(std::string_view("<table border=5 width=100% bgcolor=\"C0FFFF\">"));
   SendLine(std::string_view("<tr>"));
   SendLine(std::string_view("<td><center><b><font size=\"-1\" color=\"red\">Item#</font></b></center></td>"));

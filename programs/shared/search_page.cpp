@@ -100,7 +100,7 @@ void SendNextPageForm(const SearchStyle& style, const UserText& text, double ite
 // `text`, up to the 99th row of the page.
 void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std::string& text, double item,
                    int32_t start) {
-  ItemReader catalog(config.CatalogPath);
+  ItemReader catalog(config.CatalogPath, FileTrust::kStaffFile);
   size_t skip = LinesBefore(item + 1);  // the whole part of a positive item
   if (catalog.SkipLines(skip) < skip) Raise(kInputPastEnd);
   SendTableHead(config);
