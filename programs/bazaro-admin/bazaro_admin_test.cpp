@@ -235,7 +235,7 @@ TEST(AdminCheck, UnquotedCommaInTheSettingsIsNamedWhereItStands) {
   };
   for (const Case& c : cases) {
     ShopDir shop;
-    WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+    AdminShop().Catalog(Lines({"\"AB-100\",\"WIDGET\",\"2.50\""})).WriteTo(shop);
     shop.Write("bazaro.ini", c.ini);
     CommandResult run = Admin(shop, {"check"});
     EXPECT_EQ(run.out, c.out) << c.ini;
