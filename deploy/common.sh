@@ -21,26 +21,6 @@ die() { echo "$(basename "$0"): $*" >&2; exit 1; }
 
 is_root() { [ "$(id -u)" -eq 0 ]; }
 
-# For the served tests: skips the test (exit 77) unless BIN_DIR holds all
-# twelve built programs; a partial build has nothing to serve.
-# For the served tests: a fresh folder for a site, open to the server's
-# account. As root the server runs as that account, which must reach the
-# site: /tmp lets everybody through, a private TMPDIR may not.
-served_test_folder() { # NAME
-  local scratch folder
-  if is_root; then scratch=/tmp; else scratch=${TMPDIR:-/tmp}; fi
-  folder=$(mktemp -d "$scratch/bazaro-$1.XXXXXX")
-  chmod 0755 "$folder"
-  echo "$folder"
-}
-
-require_built_programs() { # BIN_DIR
-  local p
-  for p in "${SHOP_PROGRAMS[@]}"; do
-    [ -x "$1/$p" ] || { echo "skipped: $1/$p is not built"; exit 77; }
-  done
-}
-
 # Creates the server's system account if it is missing (root only).
 ensure_server_user() {
   is_root || return 0

@@ -4,10 +4,10 @@
 # of make), ROUNDS times in a row with a request in between. After each
 # stop nothing of the site may be left running (no process in a session
 # that served it) and its port must be free again.
-# Usage: deploy/stop-test/run.sh SERVER BIN_DIR OUT_DIR [ROUNDS]
+# Usage: tests/stop/run.sh SERVER BIN_DIR OUT_DIR [ROUNDS]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-deploy=$(cd "$here/.." && pwd)
+deploy=$(cd "$here/../../deploy" && pwd)
 root=$(cd "$deploy/.." && pwd)
 [ $# -ge 3 ] && [ $# -le 4 ] || { echo "usage: run.sh SERVER BIN_DIR OUT_DIR [ROUNDS]" >&2; exit 2; }
 server=$1
@@ -16,7 +16,7 @@ mkdir -p "$3"
 out=$(cd "$3" && pwd)
 rounds=${4:-10}
 
-. "$deploy/common.sh"
+. "$here/../lib.sh"
 require_built_programs "$bin"
 case "$server" in
   lighttpd) command -v lighttpd >/dev/null || { echo "skipped: no lighttpd"; exit 77; }; first=18300 ;;
@@ -37,9 +37,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # The sessions of the processes whose command line names the site: the

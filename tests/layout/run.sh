@@ -3,10 +3,10 @@
 # the account, owners and modes of a site; a different BAZARO_USER stops the
 # scripts; a symbolic link planted by the server's account is never
 # followed; the operator's command is installed beside the programs.
-# Usage: deploy/layout-test/run.sh BIN_DIR
+# Usage: tests/layout/run.sh BIN_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-deploy=$(cd "$here/.." && pwd)
+deploy=$(cd "$here/../../deploy" && pwd)
 [ $# -eq 1 ] || { echo "usage: run.sh BIN_DIR" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "skipped: owners and accounts are tested as root only"; exit 77; }
 getent passwd www-data >/dev/null || { echo "skipped: no www-data account"; exit 77; }
@@ -18,10 +18,7 @@ done
 work=$(mktemp -d /tmp/bazaro-layout.XXXXXX)
 chmod 0755 "$work"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
-check() { if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected '$2', got '$3'"; fi; }
+. "$here/../lib.sh"
 owner() { stat -c '%U:%G %a' "$1"; }
 
 # The built programs and an operator's command, as the build leaves them.

@@ -2,18 +2,18 @@
 # The browser test: lays out a fresh demo shop in a temporary folder, serves
 # it with lighttpd on a free loopback port, walks it in Chromium (walk.js)
 # and stops the server.
-# Usage: deploy/browser-test/run.sh BIN_DIR OUT_DIR
+# Usage: tests/browser/run.sh BIN_DIR OUT_DIR
 #   BIN_DIR  the built programs; OUT_DIR gets node_modules, screenshots and
 #   the server's log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-deploy=$(cd "$here/.." && pwd)
+deploy=$(cd "$here/../../deploy" && pwd)
 [ $# -eq 2 ] || { echo "usage: run.sh BIN_DIR OUT_DIR" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 
-. "$deploy/common.sh"
+. "$here/../lib.sh"
 require_built_programs "$bin"
 
 for tool in node npm lighttpd htpasswd /usr/bin/chromium; do

@@ -8,7 +8,7 @@
 # date; a customer's text adds no header or recipient; a failed send leaves
 # the order for the next run (exit 1); two runs at once mail nothing twice;
 # a recipient that could become an option is refused.
-# Usage: deploy/notify-test/run.sh BIN_DIR
+# Usage: tests/notify/run.sh BIN_DIR
 set -u
 [ $# -eq 1 ] || { echo "usage: run.sh BIN_DIR" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
@@ -27,9 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+. "$(cd "$(dirname "$0")" && pwd)/../lib.sh"  # pass, fail, check
 
 # The SMTP server: every message it is handed lands in inbox/N.eml, its
 # envelope recipients in inbox/N.rcpt. It writes its port once listening.

@@ -4,17 +4,17 @@
 # loopback port of its own, and checks through HTTP what a customer, the
 # staff and an attacker get; then serves it over HTTPS and checks that too.
 # The server, and only the server this test started, is stopped at the end.
-# Usage: deploy/server-test/run.sh SERVER BIN_DIR OUT_DIR
+# Usage: tests/served/run.sh SERVER BIN_DIR OUT_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-deploy=$(cd "$here/.." && pwd)
+deploy=$(cd "$here/../../deploy" && pwd)
 [ $# -eq 3 ] || { echo "usage: run.sh SERVER BIN_DIR OUT_DIR" >&2; exit 2; }
 server=$1
 bin=$(cd "$2" && pwd)
 mkdir -p "$3"
 out=$(cd "$3" && pwd)
 
-. "$deploy/common.sh"
+. "$here/../lib.sh"
 require_built_programs "$bin"
 case "$server" in
   lighttpd) need=(lighttpd) ;;
@@ -38,12 +38,6 @@ stop_server() {
 cleanup() { stop_server; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"; }
 trap cleanup EXIT
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
-check() { # DESCRIPTION EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected $2, got $3"; fi
-}
 
 # A free port of our own range, different for each server so that the
 # three tests may run at the same time.

@@ -45,7 +45,7 @@ case "${TWO_HOSTS_DEFAULTS:-}" in
     ;;
 esac
 
-HOSTS_DEPLOY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+HOSTS_DEPLOY_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../deploy" && pwd)
 
 gl() { timeout 120 gluster --mode=script "$@"; }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The two-host test: one shop folder on a GlusterFS volume, served by two
 # web hosts at once, each through a FUSE mount of its own.
-# Usage: deploy/two-hosts/run.sh BIN_DIR OUT_DIR
+# Usage: tests/two-hosts/run.sh BIN_DIR OUT_DIR
 #   BIN_DIR  the built programs; OUT_DIR gets every page the hosts answered,
 #   the servers' and the mounts' logs.
 #
@@ -25,13 +25,13 @@
 # not root, or no /dev/fuse.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-deploy=$(cd "$here/.." && pwd)
+deploy=$(cd "$here/../../deploy" && pwd)
 [ $# -eq 2 ] || { echo "usage: run.sh BIN_DIR OUT_DIR" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 
-. "$deploy/common.sh"
+. "$here/../lib.sh"
 require_built_programs "$bin"
 [ "$(id -u)" -eq 0 ] || { echo "skipped: mounting a GlusterFS volume with FUSE needs root"; exit 77; }
 [ -c /dev/fuse ] || { echo "skipped: no /dev/fuse on this machine"; exit 77; }
@@ -161,8 +161,6 @@ requests=$(find "$pages" -name '*.status' | wc -l)
 echo "$requests requests on two hosts in $elapsed s"
 
 # ---- Checks ------------------------------------------------------------
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 has() { grep -qF -- "$2" "$pages/$1" 2>/dev/null; }
 expect() { # NAME TEXT [WHAT]
   has "$1" "$2" || fail "$1: the page lacks \"$2\"${3:+ ($3)}"
