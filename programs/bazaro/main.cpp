@@ -19,7 +19,7 @@ constexpr SearchStyle kCatalogSearch = {
     .log_not_found = false,
 };
 
-void CatalogSearch() { SearchPage(kCatalogSearch); }
+void CatalogSearch(Context& context) { SearchPage(context, kCatalogSearch); }
 
 }  // namespace
 }  // namespace bazaro

@@ -9,9 +9,10 @@
 namespace bazaro {
 namespace {
 
-void DropCart() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
+void DropCart(Context& context) {
+  Page& page = context.page;
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   {
     // Not while another request of this cart adds to it or rewrites it. A
@@ -19,10 +20,10 @@ void DropCart() {
     CartLock lock(stem);
     DeleteCartIfPresent(cart);
   }
-  SendLine(std::string_view("<h2><center>"));
-  SendLine(std::string_view("Your Shopping Cart is now Empty"));
-  SendLine(std::string_view("</center></h2>"));
-  SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
+  page.SendLine("<h2><center>");
+  page.SendLine("Your Shopping Cart is now Empty");
+  page.SendLine("</center></h2>");
+  page.SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
 }
 
 }  // namespace

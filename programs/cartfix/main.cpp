@@ -14,7 +14,7 @@
 namespace bazaro {
 namespace {
 
-void SendChangeForm() {
+void SendChangeForm(Page& page) {
   for (const char* line : {
            "<br>",
            "<center><b>Enter a Positive Quantity to increase or Negative Quantity to decrease.</b></center>",
@@ -25,29 +25,30 @@ void SendChangeForm() {
            "<input type=\"submit\" value=\"Click to Change\">",
            "</form>",
        }) {
-    SendLine(std::string_view(line));
+    page.SendLine(line);
   }
 }
 
-void EditCart() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem(Cgi().REMOTE_ADDR.text()));
+void EditCart(Context& context) {
+  Page& page = context.page;
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem(context.cgi().REMOTE_ADDR.text()));
   if (!contents) {
-    SendLine(std::string_view("<center><b>Cart file not found!</b></center>"));
+    page.SendLine("<center><b>Cart file not found!</b></center>");
   } else {
     double total = 0;
-    SendLine(std::string_view("<center><h3>Shopping Cart Editor</h3></center>"));
-    SendCartHead(config, CartHead::kBase);
+    page.SendLine("<center><h3>Shopping Cart Editor</h3></center>");
+    SendCartHead(page, config, CartHead::kBase);
     PriceCartLines(config, *contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
                                          double net) {
       total = net + total;
-      SendCartRow(UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
+      SendCartRow(page, UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
     });
-    SendCartTotal(total);
-    SendChangeForm();
+    SendCartTotal(page, total);
+    SendChangeForm(page);
   }
-  SendLine(std::string_view("<center><b>Press BACK key to return to previous page</b></center>"));
-  SendFooter();
+  page.SendLine("<center><b>Press BACK key to return to previous page</b></center>");
+  page.SendFooter();
 }
 
 }  // namespace

@@ -23,91 +23,92 @@ namespace {
 
 // The cart table. The closing "</tr>" of the head and of each row is the
 // one that opens the next pass over the cart lines.
-void SendFinalCart(const ShopConfig& config, const CartContents& contents) {
-  SendLine(std::string_view("<center><h3>Final Shopping Cart Contents</h3></center>"));
-  SendCartHead(config, CartHead::kBase);
+void SendFinalCart(Page& page, const ShopConfig& config, const CartContents& contents) {
+  page.SendLine("<center><h3>Final Shopping Cart Contents</h3></center>");
+  SendCartHead(page, config, CartHead::kBase);
   Currency total;
   PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
                                        double net) {
     total.Add(net);
-    SendCartRow(UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
+    SendCartRow(page, UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
   });
-  SendCartTotal(total);
+  SendCartTotal(page, total);
 }
 
-void SendNotes(const ShopConfig& config) {
-  SendLine(std::string_view("<hr width=75%>"));
-  SendLine(std::string_view("<center><b>Please fill in the following short form.</b></center>"));
-  SendLine(std::string_view("<center><b>You MUST include either a phone number or email address</b></center>"));
-  SendLine(std::string_view("<center><b>so a representative may contact you to confirm your order</b></center>"));
-  SendLine(std::string_view(
-      "<center><b>and advise what (if any) tax and shipping charges are applicable.</b></center>"));
-  SendLine(std::string_view(
-      "<center><b>If you include an email address you'll be able to check the status of your order.</b></center>"));
-  SendLine(std::string_view("<center><b>--------------------</b></center>"));
+void SendNotes(Page& page, const ShopConfig& config) {
+  page.SendLine("<hr width=75%>");
+  page.SendLine("<center><b>Please fill in the following short form.</b></center>");
+  page.SendLine("<center><b>You MUST include either a phone number or email address</b></center>");
+  page.SendLine("<center><b>so a representative may contact you to confirm your order</b></center>");
+  page.SendLine(
+      "<center><b>and advise what (if any) tax and shipping charges are applicable.</b></center>");
+  page.SendLine(
+      "<center><b>If you include an email address you'll be able to check the status of your order.</b></center>");
+  page.SendLine("<center><b>--------------------</b></center>");
   if (config.FaxNumber != "0-000-000-0000") {  // the shop's way of saying it has no fax
-    SendLine("<center><b>If you prefer - just PRINT this form and fax it to us at \"" + config.FaxNumber +
+    page.SendLine("<center><b>If you prefer - just PRINT this form and fax it to us at \"" + config.FaxNumber +
              "\"</b></center>");
   }
 }
 
-void SendOrderEntryForm(const ShopConfig& config) {
-  SendLine(std::string_view("<form action=\"ordpost.exe\" method=\"post\">"));
-  SendLine(std::string_view("<table width=100%><tr><td>"));
-  SendLine(std::string_view(
-      "<b>Name: <input type=\"text\" name=\"field1\" size=25> Company: <input type=\"text\" name=\"field2\" size=25></b>"));
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine(std::string_view("<b>Billing Address 1: <input type=\"text\" name=\"field3\" size=40></b></td>"));
-  SendLine(std::string_view("</tr><tr><td>"));
-  SendLine(std::string_view("<b>Billing Address 2: <input type=\"text\" name=\"field4\" size=40></b>"));
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine(std::string_view(
+void SendOrderEntryForm(Page& page, const ShopConfig& config) {
+  page.SendLine("<form action=\"ordpost.exe\" method=\"post\">");
+  page.SendLine("<table width=100%><tr><td>");
+  page.SendLine(
+      "<b>Name: <input type=\"text\" name=\"field1\" size=25> Company: <input type=\"text\" name=\"field2\" size=25></b>");
+  page.SendLine("</td></tr>");
+  page.SendLine("<tr><td>");
+  page.SendLine("<b>Billing Address 1: <input type=\"text\" name=\"field3\" size=40></b></td>");
+  page.SendLine("</tr><tr><td>");
+  page.SendLine("<b>Billing Address 2: <input type=\"text\" name=\"field4\" size=40></b>");
+  page.SendLine("</td></tr><tr><td>");
+  page.SendLine(
       "<b>City: <input type=\"text\" name=\"field5\" size=40> ST: <input type=\"text\" name=\"field6\" size=2> "
-      "Zip: <input type=\"text\" name=\"field7\" size=12></b>"));
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine(std::string_view(
+      "Zip: <input type=\"text\" name=\"field7\" size=12></b>");
+  page.SendLine("</td></tr>");
+  page.SendLine("<tr><td>");
+  page.SendLine(
       "<b>Country <font size=\"-1\">(leave blank for USA) </font><input type=\"text\" name=\"field16\" "
-      "size=\"40\"></b>"));
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine(std::string_view(
+      "size=\"40\"></b>");
+  page.SendLine("</td></tr>");
+  page.SendLine("<tr><td>");
+  page.SendLine(
       "<b>Voice Phone: <input type=\"text\" name=\"field8\" size=25> Fax: <input type=\"text\" name=\"field9\" "
-      "size=25></b>"));
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine(std::string_view("<b>Email address: <input type=\"text\" name=\"field10\" size=30></b>"));
-  SendLine(std::string_view("</td></tr><tr><td>"));
+      "size=25></b>");
+  page.SendLine("</td></tr><tr><td>");
+  page.SendLine("<b>Email address: <input type=\"text\" name=\"field10\" size=30></b>");
+  page.SendLine("</td></tr><tr><td>");
   if (config.CardTypeCount != 0) {
-    SendLine(std::string_view("<b>If this is a credit card order enter your card type:"));
-    SendLine(std::string_view("<SELECT NAME=\"field11\" >"));
-    for (int i = 1; i <= config.CardTypeCount; ++i) SendLine("<option>" + config.CardTypes[i]);
-    SendLine(std::string_view("</SELECT>"));
-    SendLine(std::string_view(
+    page.SendLine("<b>If this is a credit card order enter your card type:");
+    page.SendLine("<SELECT NAME=\"field11\" >");
+    for (int i = 1; i <= config.CardTypeCount; ++i) page.SendLine("<option>" + config.CardTypes[i]);
+    page.SendLine("</SELECT>");
+    page.SendLine(
         "<br>Card #: <input type=\"text\" name=\"field12\" size=30> Expiration Date: <input type=\"text\" "
-        "name=\"field13\" size=5>"));
+        "name=\"field13\" size=5>");
   }
-  SendLine(std::string_view("<p><b>Special Instructions: </b>"));
-  SendLine(std::string_view("<SELECT NAME=\"field14\" >"));
-  SendLine("<option>" + std::string(27, ' '));
-  SendLine(std::string_view("<option> Contact me before shipping"));
-  SendLine(std::string_view("<option> Please ship C.O.D. via UPS"));
-  SendLine(std::string_view("<option> Local ... Prepare for Pickup"));
-  SendLine(std::string_view("</SELECT>"));
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine(std::string_view("<b>Enter comments or Shipping Address here.</b><br>"));
-  SendLine(std::string_view("<TEXTAREA NAME=\"Field15\" COLS=\"63\" ROWS=\"8\" WRAP=VIRTUAL></TEXTAREA><br>"));
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine(std::string_view("<input type=\"submit\" value=\"Send Order\"><input type=\"reset\" value=\"Cancel this NOW!\">"));
-  SendLine(std::string_view("</td></tr></table>"));
-  SendLine(std::string_view("</form>"));
+  page.SendLine("<p><b>Special Instructions: </b>");
+  page.SendLine("<SELECT NAME=\"field14\" >");
+  page.SendLine("<option>" + std::string(27, ' '));
+  page.SendLine("<option> Contact me before shipping");
+  page.SendLine("<option> Please ship C.O.D. via UPS");
+  page.SendLine("<option> Local ... Prepare for Pickup");
+  page.SendLine("</SELECT>");
+  page.SendLine("</td></tr>");
+  page.SendLine("<tr><td>");
+  page.SendLine("<b>Enter comments or Shipping Address here.</b><br>");
+  page.SendLine("<TEXTAREA NAME=\"Field15\" COLS=\"63\" ROWS=\"8\" WRAP=VIRTUAL></TEXTAREA><br>");
+  page.SendLine("</td></tr>");
+  page.SendLine("<tr><td>");
+  page.SendLine("<input type=\"submit\" value=\"Send Order\"><input type=\"reset\" value=\"Cancel this NOW!\">");
+  page.SendLine("</td></tr></table>");
+  page.SendLine("</form>");
 }
 
-void ShowOrderForm() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
+void ShowOrderForm(Context& context) {
+  Page& page = context.page;
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   std::optional<CartContents> contents;
   {
@@ -122,14 +123,14 @@ void ShowOrderForm() {
     }
   }
   if (contents) {
-    SendFinalCart(config, *contents);
-    SendNotes(config);
-    SendOrderEntryForm(config);
+    SendFinalCart(page, config, *contents);
+    SendNotes(page, config);
+    SendOrderEntryForm(page, config);
   } else {
-    SendLine(std::string_view("<center><b>Cart File not found</b></center>"));
+    page.SendLine("<center><b>Cart File not found</b></center>");
   }
-  SendLine(std::string_view("<center><b>Press BACK key to return to previous page</b></center>"));
-  SendFooter();
+  page.SendLine("<center><b>Press BACK key to return to previous page</b></center>");
+  page.SendFooter();
 }
 
 }  // namespace

@@ -35,62 +35,63 @@ bool IsCartNumber(const UserText& value) {
   return value.size() <= kMaxCartNumber && IsWholeNumberText(value.text());
 }
 
-void SendRefusal(std::string_view message) {
-  SendLine(message);
-  SendLine(std::string_view("<center><b>Try again!</b></center>"));
+void SendRefusal(Page& page, std::string_view message) {
+  page.SendLine(message);
+  page.SendLine("<center><b>Try again!</b></center>");
 }
 
-void AddToCart() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
+void AddToCart(Context& context) {
+  Page& page = context.page;
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   double total = 0;
-  SendLine(std::string_view("<center><h3>Shopping Cart Addition</h3></center>"));
-  UserText item = GetFormField("field1");
-  UserText quantity = GetFormField("field2");
+  page.SendLine("<center><h3>Shopping Cart Addition</h3></center>");
+  UserText item = context.GetFormField("field1");
+  UserText quantity = context.GetFormField("field2");
 
   if (item.empty()) {
-    SendRefusal("<center><b>Oops! Item# is blank!</b></center>");
+    SendRefusal(page, "<center><b>Oops! Item# is blank!</b></center>");
   } else if (quantity.empty()) {
-    SendRefusal("<center><b>Oops! Quantity is blank</b></center>");
+    SendRefusal(page, "<center><b>Oops! Quantity is blank</b></center>");
   } else if (!IsCartNumber(item)) {
-    SendRefusal("<center><b>Oops! Item# is not a number!</b></center>");
+    SendRefusal(page, "<center><b>Oops! Item# is not a number!</b></center>");
   } else if (!IsCartNumber(quantity)) {
-    SendRefusal("<center><b>Oops! Quantity is not a number</b></center>");
+    SendRefusal(page, "<center><b>Oops! Quantity is not a number</b></center>");
   } else {
     if (LeadingNumber(quantity.text()) > 9999) quantity = UserText("9999");
     // The check and the append are one step for this cart.
     CartLock lock(stem);
     double item_number = LeadingNumber(item.text());
     if (item_number < -32768 || item_number > 32767) {
-      SendRefusal("<center><b>Oops! Item# is out of range!</b></center>");
+      SendRefusal(page, "<center><b>Oops! Item# is out of range!</b></center>");
     } else if (!CartTakes(cart, item.text(), quantity.text())) {
-      SendRefusal("<center><b>Oops! Quantity is out of range!</b></center>");
+      SendRefusal(page, "<center><b>Oops! Quantity is out of range!</b></center>");
     } else {
-      SendCartHead(config, CartHead::kEach);
+      SendCartHead(page, config, CartHead::kEach);
       CatalogRecord record;
       record.field.fill(std::string(1, '0'));  // fields the catalog lacks show as 0
       ReadCatalogRecord(config, item.text(), record);
       double unit_price = LeadingNumber(record[3]);
       double net = LeadingNumber(quantity.text()) * unit_price;
       total = net + total;
-      SendCartRow(item, record, quantity, unit_price, net);
-      SendCartTotal(total);
-      SendLine(std::string_view("<br>"));
+      SendCartRow(page, item, record, quantity, unit_price, net);
+      SendCartTotal(page, total);
+      page.SendLine("<br>");
       AppendCartLine(cart, ItemLine({item.text(), quantity.text()}));
-      SendLine(std::string_view("<table width=100%>"));
-      SendLine(std::string_view("<tr><td><center><b>"));
-      SendLine(std::string_view("<a href=\"cartshow.exe\">VIEW CART</a><br>"));
-      SendLine(std::string_view("<font size=\"-1\">View/Send/Kill/Edit current Cart contents</font>"));
-      SendLine(std::string_view("</b></center></td></tr>"));
-      SendLine(std::string_view("</table>"));
-      SendLine(std::string_view("<hr width=75%>"));
+      page.SendLine("<table width=100%>");
+      page.SendLine("<tr><td><center><b>");
+      page.SendLine("<a href=\"cartshow.exe\">VIEW CART</a><br>");
+      page.SendLine("<font size=\"-1\">View/Send/Kill/Edit current Cart contents</font>");
+      page.SendLine("</b></center></td></tr>");
+      page.SendLine("</table>");
+      page.SendLine("<hr width=75%>");
     }
   }
 
-  SendLine(std::string_view(" "));
-  SendLine(std::string_view("<center><b><a href=\"/bazaro.htm\">Next Addition</a></b></center>"));
-  SendFooter();
+  page.SendLine(" ");
+  page.SendLine("<center><b><a href=\"/bazaro.htm\">Next Addition</a></b></center>");
+  page.SendFooter();
 }
 
 }  // namespace

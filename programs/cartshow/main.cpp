@@ -15,7 +15,7 @@
 namespace bazaro {
 namespace {
 
-void SendCommandBar() {
+void SendCommandBar(Page& page) {
   for (const char* line : {
            "<table width=100%>",
            "<tr>",
@@ -36,30 +36,31 @@ void SendCommandBar() {
            "<font size=\"-1\">Change quantity or delete</font>",
            "</b></center></td></tr></table>",
        }) {
-    SendLine(std::string_view(line));
+    page.SendLine(line);
   }
 }
 
-void ShowCart() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem(Cgi().REMOTE_ADDR.text()));
+void ShowCart(Context& context) {
+  Page& page = context.page;
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem(context.cgi().REMOTE_ADDR.text()));
   if (!contents) {
-    SendLine(std::string_view("<center><b>Your Cart is Empty</b></center>"));
+    page.SendLine("<center><b>Your Cart is Empty</b></center>");
   } else {
     Currency total;
-    SendLine(std::string_view("<center><h3>Your Shopping Cart Contents</h3></center>"));
-    SendCartHead(config, CartHead::kEach);
+    page.SendLine("<center><h3>Your Shopping Cart Contents</h3></center>");
+    SendCartHead(page, config, CartHead::kEach);
     PriceCartLines(config, *contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
                                          double net) {
       total.Add(net);
-      SendCartRow(UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
+      SendCartRow(page, UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
     });
-    SendCartTotal(total);
-    SendCommandBar();
+    SendCartTotal(page, total);
+    SendCommandBar(page);
   }
-  SendLine(std::string_view("<hr width=75%>"));
-  SendLine(std::string_view("<center><b>Press BACK key to return to previous page</b></center>"));
-  SendFooter();
+  page.SendLine("<hr width=75%>");
+  page.SendLine("<center><b>Press BACK key to return to previous page</b></center>");
+  page.SendFooter();
 }
 
 }  // namespace

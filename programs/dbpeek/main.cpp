@@ -10,35 +10,36 @@
 namespace bazaro {
 namespace {
 
-void LookUpRecord() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  SendLine(std::string_view("<center><h3>Database Lookup</h3></center>"));
-  double n = LeadingNumber(GetFormField("field1").text());
+void LookUpRecord(Context& context) {
+  Page& page = context.page;
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  page.SendLine("<center><h3>Database Lookup</h3></center>");
+  double n = LeadingNumber(context.GetFormField("field1").text());
   int16_t shown = ToInt16(n);
 
   ItemReader catalog(config.CatalogPath);
-  SendLine(std::string_view("<table border=5 width=100% bgcolor=\"C0FFFF\">"));
-  SendLine(std::string_view("<tr>"));
-  SendLine(std::string_view("<td><center><b><font size=\"-1\" color=\"red\">Item#</font></b></center></td>"));
+  page.SendLine("<table border=5 width=100% bgcolor=\"C0FFFF\">");
+  page.SendLine("<tr>");
+  page.SendLine("<td><center><b><font size=\"-1\" color=\"red\">Item#</font></b></center></td>");
   for (int i = 1; i <= config.FieldCount; ++i) {
-    SendLine("<td><font size=\"-1\"><center><b>" + config.FieldNames[i] + "</b></center></font></td>");
+    page.SendLine("<td><font size=\"-1\"><center><b>" + config.FieldNames[i] + "</b></center></font></td>");
   }
-  SendLine(std::string_view("</tr>"));
+  page.SendLine("</tr>");
 
   CatalogRecord record;
   if (ReadCatalogRecordAtLine(catalog, config.FieldCount, n, record, /*end_test=*/true)) {
-    SendLine(std::string_view("<tr width=100%>"));
-    SendLine("<td><center><b><font size=\"-1\" color=\"red\">" + std::to_string(shown) +
+    page.SendLine("<tr width=100%>");
+    page.SendLine("<td><center><b><font size=\"-1\" color=\"red\">" + std::to_string(shown) +
              "</font></b></center></td>");
     for (int i = 1; i <= config.FieldCount; ++i) {
-      SendLine("<td><font size=\"-1\"><center><b>" + record[i] + "</b></center></font></td>");
+      page.SendLine("<td><font size=\"-1\"><center><b>" + record[i] + "</b></center></font></td>");
     }
-    SendLine(std::string_view("</tr>"));
-    SendLine(std::string_view("</table>"));
+    page.SendLine("</tr>");
+    page.SendLine("</table>");
   }
   catalog.Close();
-  SendLine(std::string_view("<center><b>Press BACK key of Browser to exit.</b></center>"));
-  SendFooter();
+  page.SendLine("<center><b>Press BACK key of Browser to exit.</b></center>");
+  page.SendFooter();
 }
 
 }  // namespace

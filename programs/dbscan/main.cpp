@@ -19,7 +19,7 @@ constexpr SearchStyle kDatabaseSearch = {
     .log_not_found = true,
 };
 
-void DatabaseSearch() { SearchPage(kDatabaseSearch); }
+void DatabaseSearch(Context& context) { SearchPage(context, kDatabaseSearch); }
 
 }  // namespace
 }  // namespace bazaro

@@ -9,19 +9,20 @@
 namespace bazaro {
 namespace {
 
-void ListOrders() {
-  SendLine(std::string_view("<center><h4>Select Order:</h4></center>"));
+void ListOrders(Context& context) {
+  Page& page = context.page;
+  page.SendLine("<center><h4>Select Order:</h4></center>");
   std::vector<std::string> names = ListOrderFilesNewestFirst();
-  SendLine(std::string_view(" "));
-  SendLine(std::string_view("<form action=\"ordsheet.exe\" method=\"post\">"));
-  SendLine(std::string_view("<b>"));
+  page.SendLine(" ");
+  page.SendLine("<form action=\"ordsheet.exe\" method=\"post\">");
+  page.SendLine("<b>");
   for (const std::string& name : names) {
     UserText shown(name);
-    SendLine("<input type=\"radio\" name=\"field1\" value=\"" + shown + "\">" + shown);
-    SendLine(std::string_view("<br>"));
+    page.SendLine("<input type=\"radio\" name=\"field1\" value=\"" + shown + "\">" + shown);
+    page.SendLine("<br>");
   }
-  SendLine(std::string_view("<input type=\"submit\" value=\"Click to Display\">"));
-  SendLine(std::string_view("</b></form>"));
+  page.SendLine("<input type=\"submit\" value=\"Click to Display\">");
+  page.SendLine("</b></form>");
 }
 
 }  // namespace

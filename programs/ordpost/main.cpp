@@ -30,25 +30,25 @@ namespace {
 
 // The form's values in the order of the order file's header; the card
 // number sealed.
-OrderHeader FormValues() {
+OrderHeader FormValues(Context& context) {
   OrderHeader h;
   h.posted = OrderDate();
-  h.name = GetFormField("field1").text();
-  h.company = GetFormField("field2").text();
-  h.addr1 = GetFormField("field3").text();
-  h.addr2 = GetFormField("field4").text();
-  h.city = GetFormField("field5").text();
-  h.state = UpperCase(GetFormField("field6").text(), ShopCharset());
-  h.zip = GetFormField("field7").text();
-  h.country = GetFormField("field16").text();
-  h.phone = GetFormField("field8").text();
-  h.fax = GetFormField("field9").text();
-  h.email = GetFormField("field10").text();
-  h.card = GetFormField("field11").text();
-  h.number = SealCardNumber(GetFormField("field12").text());
-  h.expires = GetFormField("field13").text();
-  h.cod = GetFormField("field14").text();
-  h.comment = GetFormField("field15").text();
+  h.name = context.GetFormField("field1").text();
+  h.company = context.GetFormField("field2").text();
+  h.addr1 = context.GetFormField("field3").text();
+  h.addr2 = context.GetFormField("field4").text();
+  h.city = context.GetFormField("field5").text();
+  h.state = UpperCase(context.GetFormField("field6").text(), context.charset);
+  h.zip = context.GetFormField("field7").text();
+  h.country = context.GetFormField("field16").text();
+  h.phone = context.GetFormField("field8").text();
+  h.fax = context.GetFormField("field9").text();
+  h.email = context.GetFormField("field10").text();
+  h.card = context.GetFormField("field11").text();
+  h.number = SealCardNumber(context.GetFormField("field12").text());
+  h.expires = context.GetFormField("field13").text();
+  h.cod = context.GetFormField("field14").text();
+  h.comment = context.GetFormField("field15").text();
   return h;
 }
 
@@ -69,24 +69,25 @@ std::vector<OrderItem> CollectItems(const ShopConfig& config, const CartContents
   return items;
 }
 
-void SendThankYou(const ShopConfig& config, const std::string& order_number) {
-  SendLine(std::string_view("<center><h3>THANK YOU for your order!</h3></center>"));
-  SendLine(std::string_view(""));
-  SendLine("<center><b><font color=\"red\">Your order number is: " + UserText(order_number) +
+void SendThankYou(Page& page, const ShopConfig& config, const std::string& order_number) {
+  page.SendLine("<center><h3>THANK YOU for your order!</h3></center>");
+  page.SendLine("");
+  page.SendLine("<center><b><font color=\"red\">Your order number is: " + UserText(order_number) +
            "</font></b></center><br>");
-  SendLine(std::string_view(
-      "<center><b>Please record this number and use it to check the status of your order.</b></center><br>"));
-  SendLine(std::string_view("<center><b>"));
-  SendLine(std::string_view("Sales Tax and Shipping Charges may apply.<p>"));
-  SendLine("If you have any questions please email us at: <a href=\"mailto:" + config.AdminEmail + "\" > " +
+  page.SendLine(
+      "<center><b>Please record this number and use it to check the status of your order.</b></center><br>");
+  page.SendLine("<center><b>");
+  page.SendLine("Sales Tax and Shipping Charges may apply.<p>");
+  page.SendLine("If you have any questions please email us at: <a href=\"mailto:" + config.AdminEmail + "\" > " +
            config.AdminEmail + "</a>");
-  SendLine(std::string_view("</b></center>"));
-  SendLine(std::string_view("<hr width=75%>"));
+  page.SendLine("</b></center>");
+  page.SendLine("<hr width=75%>");
 }
 
-void PlaceOrder() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames, SetAdminEmail);
-  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
+void PlaceOrder(Context& context) {
+  Page& page = context.page;
+  ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames, &context.admin_email);
+  std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   std::string order_number = NextOrderFileName(stem);
 
@@ -99,39 +100,39 @@ void PlaceOrder() {
   std::optional<CartContents> contents = ReadCartIfPresent(cart);
   if (contents) contents = ConsolidatedContents(*contents);
   if (!contents || contents->lines.empty()) {
-    SendLine(std::string_view("<center><b>Your Cart is Empty</b></center>"));
+    page.SendLine("<center><b>Your Cart is Empty</b></center>");
   } else {
-    std::string card_number = GetFormField("field12").text();
+    std::string card_number = context.GetFormField("field12").text();
     if (!CheckCardNumber(card_number)) {
       double attempts = RecordCardAttempt(stem);
       if (attempts >= MaxCardAttempts) {
         DeleteCart(cart);
         DeleteCardAttemptFile(stem);
-        SendLine(std::string_view("<center><b>Too many tries! All data deleted!</b></center>"));
-        SendLine("<center><b><font color=\"red\">You are calling from " + Cgi().REMOTE_ADDR +
+        page.SendLine("<center><b>Too many tries! All data deleted!</b></center>");
+        page.SendLine("<center><b><font color=\"red\">You are calling from " + context.cgi().REMOTE_ADDR +
                  "</font></b></center>");
       } else {
-        SendLine("<center><b>" + UserText(MaskedCardNumber(card_number)) +
+        page.SendLine("<center><b>" + UserText(MaskedCardNumber(card_number)) +
                  " is a bad Credit Card Number.</b></center>");
-        SendLine("<center><b>This is attempt #" + SignedText(attempts) + "</b></center>");
-        SendLine(std::string_view("<center><b>Click here to <a href=\"cartform.exe\">Re-Enter</a></b></center>"));
+        page.SendLine("<center><b>This is attempt #" + SignedText(attempts) + "</b></center>");
+        page.SendLine("<center><b>Click here to <a href=\"cartform.exe\">Re-Enter</a></b></center>");
       }
-    } else if (GetFormField("field13").size() < 4 && card_number.size() > 6) {
-      SendLine(std::string_view("<center><b>Please supply your card's expiration date!</b></center>"));
-      SendLine(std::string_view("<center><b>Press the BACK key of your browser to re-enter.</b></center>"));
+    } else if (context.GetFormField("field13").size() < 4 && card_number.size() > 6) {
+      page.SendLine("<center><b>Please supply your card's expiration date!</b></center>");
+      page.SendLine("<center><b>Press the BACK key of your browser to re-enter.</b></center>");
     } else {
       Currency total;
       std::vector<OrderItem> items = CollectItems(config, *contents, total);
-      std::string stored = WriteOrderFile(stem, order_number, FormValues(), items, total);
+      std::string stored = WriteOrderFile(stem, order_number, FormValues(context), items, total);
       // The order is on the disk: whatever happens now, the customer is
       // thanked. The cart cannot be missing under the lock; an undeletable
       // one stays.
       ForgetCartAfterOrder(stem);
-      SendThankYou(config, stored);
+      SendThankYou(page, config, stored);
     }
   }
-  SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
-  SendFooter();
+  page.SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
+  page.SendFooter();
 }
 
 // An order form is a few hundred bytes; a body far beyond that is refused

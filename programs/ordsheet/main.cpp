@@ -34,10 +34,10 @@ std::string Value(const std::string& text) { return "value=\"" + UserText(text) 
 // but shown in the clear only once the view stands in the card-views log;
 // when that line cannot be written, masked. A number that shows nothing
 // more than its mask (empty, already masked, unreadable) is not logged.
-std::string CardNumberToShow(const OrderHeader& h, const std::string& order_file) {
+std::string CardNumberToShow(Context& context, const OrderHeader& h, const std::string& order_file) {
   std::string number = ShownCardNumber(h.number);
   if (number == kUnreadableNumber || MaskedCardNumber(number) == number) return number;
-  CardView view{UtcTimestamp(std::time(nullptr)), Cgi().REMOTE_USER.text(), Cgi().REMOTE_ADDR.text(), order_file};
+  CardView view{UtcTimestamp(std::time(nullptr)), context.cgi().REMOTE_USER.text(), context.cgi().REMOTE_ADDR.text(), order_file};
   return RecordCardView(view) ? number : MaskedCardNumber(number);
 }
 
@@ -49,110 +49,111 @@ std::string Unpadded(const std::string& text) {
 
 // One row of the item table from a stored item block. Every value is
 // escaped: the file holds what the customer sent besides the catalog's texts.
-void SendStoredItemRow(const OrderItem& block) {
+void SendStoredItemRow(Page& page, const OrderItem& block) {
   auto cell = [](const std::string& content) {
     return "<td><font size=\"-1\"><center><b>" + content + "</b></center></font></td>";
   };
-  SendLine(std::string_view("<tr width=100%>"));
-  SendLine("<td><font size=\"-1\" color=\"red\"><center><b>" + UserText(block.item.text) +
+  page.SendLine("<tr width=100%>");
+  page.SendLine("<td><font size=\"-1\" color=\"red\"><center><b>" + UserText(block.item.text) +
            "</b></center></font></td>");
-  SendLine(cell(HtmlEscape(Unpadded(block.stock))));
-  SendLine(cell(HtmlEscape(Unpadded(block.description))));
-  SendLine(cell(HtmlEscape(block.quantity)));
-  SendLine(cell("$" + HtmlEscape(block.each)));
-  SendLine(cell("$" + HtmlEscape(block.net)));
-  SendLine(std::string_view("</tr>"));
+  page.SendLine(cell(HtmlEscape(Unpadded(block.stock))));
+  page.SendLine(cell(HtmlEscape(Unpadded(block.description))));
+  page.SendLine(cell(HtmlEscape(block.quantity)));
+  page.SendLine(cell("$" + HtmlEscape(block.each)));
+  page.SendLine(cell("$" + HtmlEscape(block.net)));
+  page.SendLine("</tr>");
 }
 
-void ShowOrderSheet() {
-  std::string name = SheetFileName(GetFormField("field1").text());
+void ShowOrderSheet(Context& context) {
+  Page& page = context.page;
+  std::string name = SheetFileName(context.GetFormField("field1").text());
   // Only a plain name of the shop's directory is opened, matched ignoring case.
   std::optional<std::string> file;
   if (IsPlainFileName(name)) file = FindFileIgnoringCase(name);
   if (!file) {
-    SendLine(std::string_view("<center><b>Cart File not found</b></center>"));
-    SendFooter();
+    page.SendLine("<center><b>Cart File not found</b></center>");
+    page.SendFooter();
     return;
   }
 
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  SendLine(std::string_view("<center><h3>Shopping Cart Order</h3></center>"));
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  page.SendLine("<center><h3>Shopping Cart Order</h3></center>");
   ItemReader order(*file);
   OrderHeader h = ReadOrderHeader(order);
 
-  SendLine(std::string_view("<form action=\"ordpost.exe\" method=\"post\">"));
-  SendLine(std::string_view("<table width=100%><tr><td>"));
-  SendLine("<center><b>Order: <input type=\"text\" name=\"field00\" size=20 " + Value(name) +
+  page.SendLine("<form action=\"ordpost.exe\" method=\"post\">");
+  page.SendLine("<table width=100%><tr><td>");
+  page.SendLine("<center><b>Order: <input type=\"text\" name=\"field00\" size=20 " + Value(name) +
            "> Dated: <input type=\"text\" name=\"field01\" size=20 " + Value(h.posted) + "></b></center>");
-  SendLine(std::string_view("</td></tr></table>"));
-  SendLine(std::string_view("<table width=100%><td><tr>"));
-  SendLine("<b>Name: <input type=\"text\" name=\"field1\" size=25 " + Value(h.name) +
+  page.SendLine("</td></tr></table>");
+  page.SendLine("<table width=100%><td><tr>");
+  page.SendLine("<b>Name: <input type=\"text\" name=\"field1\" size=25 " + Value(h.name) +
            "> Company: <input type=\"text\" name=\"field2\" size=25 " + Value(h.company) + "></b>");
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine("<b>Billing Address 1: <input type=\"text\" name=\"field3\" size=40 " + Value(h.addr1) + "></b></td>");
-  SendLine(std::string_view("</tr><tr><td>"));
-  SendLine("<b>Billing Address 2: <input type=\"text\" name=\"field4\" size=40 " + Value(h.addr2) + "></b>");
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine("<b>City: <input type=\"text\" name=\"field5\" size=40 " + Value(h.city) +
+  page.SendLine("</td></tr>");
+  page.SendLine("<tr><td>");
+  page.SendLine("<b>Billing Address 1: <input type=\"text\" name=\"field3\" size=40 " + Value(h.addr1) + "></b></td>");
+  page.SendLine("</tr><tr><td>");
+  page.SendLine("<b>Billing Address 2: <input type=\"text\" name=\"field4\" size=40 " + Value(h.addr2) + "></b>");
+  page.SendLine("</td></tr><tr><td>");
+  page.SendLine("<b>City: <input type=\"text\" name=\"field5\" size=40 " + Value(h.city) +
            "> ST: <input type=\"text\" name=\"field6\" size=2 " + Value(h.state) +
            "> Zip: <input type=\"text\" name=\"field7\" size=12 " + Value(h.zip) + "></b>");
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine("<b>Country <font size=\"-1\">(leave blank for USA) </font><input type=\"text\" name=\"field16\" size=40 " +
+  page.SendLine("</td></tr>");
+  page.SendLine("<tr><td>");
+  page.SendLine("<b>Country <font size=\"-1\">(leave blank for USA) </font><input type=\"text\" name=\"field16\" size=40 " +
            Value(h.country) + "></b>");
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine("<b>Voice Phone: <input type=\"text\" name=\"field8\" size=25 " + Value(h.phone) +
+  page.SendLine("</td></tr>");
+  page.SendLine("<tr><td>");
+  page.SendLine("<b>Voice Phone: <input type=\"text\" name=\"field8\" size=25 " + Value(h.phone) +
            "> Fax: <input type=\"text\" name=\"field9\" size=25 " + Value(h.fax) + "></b>");
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine("<b>Email address: <input type=\"text\" name=\"field10\" size=30 " + Value(h.email) + "></b>");
-  SendLine(std::string_view("</td></tr><tr><td>"));
+  page.SendLine("</td></tr><tr><td>");
+  page.SendLine("<b>Email address: <input type=\"text\" name=\"field10\" size=30 " + Value(h.email) + "></b>");
+  page.SendLine("</td></tr><tr><td>");
   if (config.CardTypeCount != 0) {
-    SendLine(std::string_view("<b>If this is a credit card order enter your card type:"));
-    SendLine("<b><input type=\"text\" name=\"field11\" size=20 " + Value(h.card) + "></b>");
+    page.SendLine("<b>If this is a credit card order enter your card type:");
+    page.SendLine("<b><input type=\"text\" name=\"field11\" size=20 " + Value(h.card) + "></b>");
     // The signed-in staff see the number in the clear; the file holds it sealed.
-    SendLine("<br>Card #: <input type=\"text\" name=\"field12\" size=30 " + Value(CardNumberToShow(h, *file)) +
+    page.SendLine("<br>Card #: <input type=\"text\" name=\"field12\" size=30 " + Value(CardNumberToShow(context, h, *file)) +
              "> Expiration Date: <input type=\"text\" name=\"field13\" size=5 " + Value(h.expires) + ">");
   }
-  SendLine(std::string_view("<p><b>Special Instructions: </b>"));
-  SendLine("<input type=\"text\" name=\"field14\" size=40 " + Value(h.cod) + ">");
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine(std::string(60, '='));
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine(std::string_view("<b>Enter comments or Shipping Address here:</b><p>"));
-  SendLine("<b>" + UserText(h.comment) + "</b>");
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine(std::string(60, '='));
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine(std::string_view("<input type=\"hidden\" value=\"Send\"><input type=\"hidden\" value=\"Cancel\">"));
-  SendLine(std::string_view("</td></tr></table>"));
-  SendLine(std::string_view("</form>"));
+  page.SendLine("<p><b>Special Instructions: </b>");
+  page.SendLine("<input type=\"text\" name=\"field14\" size=40 " + Value(h.cod) + ">");
+  page.SendLine("</td></tr><tr><td>");
+  page.SendLine(std::string(60, '='));
+  page.SendLine("</td></tr><tr><td>");
+  page.SendLine("<b>Enter comments or Shipping Address here:</b><p>");
+  page.SendLine("<b>" + UserText(h.comment) + "</b>");
+  page.SendLine("</td></tr><tr><td>");
+  page.SendLine(std::string(60, '='));
+  page.SendLine("</td></tr><tr><td>");
+  page.SendLine("<input type=\"hidden\" value=\"Send\"><input type=\"hidden\" value=\"Cancel\">");
+  page.SendLine("</td></tr></table>");
+  page.SendLine("</form>");
 
-  SendLine(std::string_view("<table border=5 width=100% bgcolor=\"C0FFFF\">"));
-  SendLine(std::string_view("<tr>"));
-  SendLine(std::string_view("<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>"));
-  SendLine(std::string_view("<td><font size=\"-1\"><center><b>Stock No.</b></center></font></td>"));
-  SendLine(std::string_view("<td><font size=\"-1\"><center><b>Description</b></center></font></td>"));
-  SendLine(std::string_view("<td><font size=\"-1\"><center><b>Qty</b></center></font></td>"));
-  SendLine(std::string_view("<td><font size=\"-1\"><center><b>Base$</b></center></font></td>"));
-  SendLine(std::string_view("<td><font size=\"-1\"><center><b>Net</b></center></font></td>"));
-  SendLine(std::string_view("</tr>"));
+  page.SendLine("<table border=5 width=100% bgcolor=\"C0FFFF\">");
+  page.SendLine("<tr>");
+  page.SendLine("<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>");
+  page.SendLine("<td><font size=\"-1\"><center><b>Stock No.</b></center></font></td>");
+  page.SendLine("<td><font size=\"-1\"><center><b>Description</b></center></font></td>");
+  page.SendLine("<td><font size=\"-1\"><center><b>Qty</b></center></font></td>");
+  page.SendLine("<td><font size=\"-1\"><center><b>Base$</b></center></font></td>");
+  page.SendLine("<td><font size=\"-1\"><center><b>Net</b></center></font></td>");
+  page.SendLine("</tr>");
 
   // The goods and amounts the customer agreed to, as the order file holds
   // them: the catalog may have changed or been replaced since.
   OrderItem block;
-  while (ReadOrderItem(order, block)) SendStoredItemRow(block);
+  while (ReadOrderItem(order, block)) SendStoredItemRow(page, block);
   std::string total = ReadOrderTotal(order);
-  SendLine(std::string_view("<tr>"));
-  SendLine(std::string_view(
-      "<td colspan=4><font size=\"=-1\"><center><b>Tax and Shipping excluded</b></center></font></td>"));
-  SendLine(std::string_view("<td><font size=\"-1\"><center><b>Total</b></center></font></td>"));
-  SendLine("<td><font size=\"-1\"><center><b>$" + UserText(total) + "</b></center></font></td>");
-  SendLine(std::string_view("</table>"));
+  page.SendLine("<tr>");
+  page.SendLine(
+      "<td colspan=4><font size=\"=-1\"><center><b>Tax and Shipping excluded</b></center></font></td>");
+  page.SendLine("<td><font size=\"-1\"><center><b>Total</b></center></font></td>");
+  page.SendLine("<td><font size=\"-1\"><center><b>$" + UserText(total) + "</b></center></font></td>");
+  page.SendLine("</table>");
   order.Close();
-  SendLine(std::string_view("<hr width=75%>"));
-  SendFooter();
+  page.SendLine("<hr width=75%>");
+  page.SendFooter();
 }
 
 }  // namespace

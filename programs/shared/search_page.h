@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "runtime/frame.h"
 #include "shopdata/shop_config.h"
 
 namespace bazaro {
@@ -23,7 +24,7 @@ struct SearchStyle {
 };
 
 // The main procedure of a search program.
-void SearchPage(const SearchStyle& style);
+void SearchPage(Context& context, const SearchStyle& style);
 
 }  // namespace bazaro
 

@@ -24,18 +24,19 @@ const CartLine* LineOfRow(const UserText& row, const CartContents& contents) {
   return &contents.lines[static_cast<size_t>(n) - 1];
 }
 
-void ZeroCartRow() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
+void ZeroCartRow(Context& context) {
+  Page& page = context.page;
+  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   // The row is read and cancelled as one step for this cart.
   CartLock lock(stem);
   std::optional<CartContents> read = ReadCartIfPresent(cart);
   if (!read) {
-    SendLine(std::string_view("<center><b>Shopping Cart not found</b></center>"));
+    page.SendLine("<center><b>Shopping Cart not found</b></center>");
   } else {
-    SendLine(std::string_view("<center><h3>Shopping Cart Change</h3></center>"));
-    UserText row = GetFormField("field1");
+    page.SendLine("<center><h3>Shopping Cart Change</h3></center>");
+    UserText row = context.GetFormField("field1");
     const CartContents& contents = *read;
     const CartLine* line = LineOfRow(row, contents);
     CartLine cancel;
@@ -46,35 +47,35 @@ void ZeroCartRow() {
       cancel.quantity.text = NumberText(cancel.quantity.number);
     }
     if (!line) {
-      SendLine(std::string_view("<center><b>Oops! No such row in the cart!</b></center>"));
+      page.SendLine("<center><b>Oops! No such row in the cart!</b></center>");
     } else if (!CartMergesWith(contents.lines, cancel)) {
       // The cancelling line would take the item's total past what a cart holds.
-      SendLine(std::string_view("<center><b>Oops! Quantity is out of range!</b></center>"));
+      page.SendLine("<center><b>Oops! Quantity is out of range!</b></center>");
     } else {
-      SendCartHead(config, CartHead::kBase);
+      SendCartHead(page, config, CartHead::kBase);
       CatalogRecord record;
       ReadCatalogRecord(config, line->item.text, record);
       double unit_price = LeadingNumber(record[3]);
       double net = LeadingNumber(line->quantity.text) * unit_price;
       // Beyond a million either way the line is left alone, its table open.
       if (net >= -1000000 && net <= 1000000) {
-        SendCartRow(UserText(line->item.text), record, UserText(line->quantity.text), unit_price, net,
+        SendCartRow(page, UserText(line->item.text), record, UserText(line->quantity.text), unit_price, net,
                     AmountFormatNoLeadingZero);
-        SendLine(std::string_view("</table>"));
-        SendLine(std::string_view("<br>"));
+        page.SendLine("</table>");
+        page.SendLine("<br>");
         AppendCartLine(cart, ItemLine({cancel.item, cancel.quantity}));
-        SendLine(std::string_view("<hr width=75%>"));
-        SendLine("<font color=\"red\"><center><b><blink>" + record[1] +
+        page.SendLine("<hr width=75%>");
+        page.SendLine("<font color=\"red\"><center><b><blink>" + record[1] +
                  " has been set to zero quantity.</blink></b></center></font>");
-        SendLine(std::string_view("<table width=100%><tr><td><center><b>"));
-        SendLine(std::string_view("<a href=\"cartshow.exe\">VIEW CART</a>"));
-        SendLine(std::string_view("</b></center></td></tr></table>"));
+        page.SendLine("<table width=100%><tr><td><center><b>");
+        page.SendLine("<a href=\"cartshow.exe\">VIEW CART</a>");
+        page.SendLine("</b></center></td></tr></table>");
       }
     }
   }
-  SendLine(std::string_view("<hr width=75%>"));
-  SendLine(std::string_view("<center><b>Press BACK key to return to previous page</b></center>"));
-  SendFooter();
+  page.SendLine("<hr width=75%>");
+  page.SendLine("<center><b>Press BACK key to return to previous page</b></center>");
+  page.SendFooter();
 }
 
 }  // namespace
