@@ -37,7 +37,7 @@ std::string Value(const std::string& text) { return "value=\"" + UserText(text) 
 std::string CardNumberToShow(Context& context, const OrderHeader& h, const std::string& order_file) {
   std::string number = ShownCardNumber(h.number);
   if (number == kUnreadableNumber || MaskedCardNumber(number) == number) return number;
-  CardView view{UtcTimestamp(std::time(nullptr)), context.cgi().REMOTE_USER.text(), context.cgi().REMOTE_ADDR.text(), order_file};
+  CardView view{UtcTimestamp(context.files.Now()), context.cgi().REMOTE_USER.text(), context.cgi().REMOTE_ADDR.text(), order_file};
   return RecordCardView(view) ? number : MaskedCardNumber(number);
 }
 
