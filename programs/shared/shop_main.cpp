@@ -15,9 +15,11 @@ void DressPages(Context& context) {
 
 }  // namespace
 
-int ShopMain(ProgramInfo program) {
+ProgramInfo ShopProgram(ProgramInfo program) {
   program.dress_pages = DressPages;
-  return CgiMain(program);
+  return program;
 }
+
+int ShopMain(const ProgramInfo& program) { return CgiMain(ShopProgram(program)); }
 
 }  // namespace bazaro
