@@ -30,6 +30,25 @@ constexpr uint32_t kSecretAccess = 0600;
 
 bool IsStale(int error) { return error == ESTALE; }
 
+// Whether the file is the shop's own: a plain file with this one name,
+// owned by the account this process runs as.
+bool IsShopsOwn(Platform& platform, const FileStatus& status) {
+  return status.is_regular && status.links == 1 && status.owner == platform.ProcessOwner();
+}
+
+// A name that is a symbolic link (ELOOP from an open that follows none), a
+// second name of another file or another account's file.
+[[noreturn]] void RaiseNotShopsOwn(const std::string& name) {
+  throw ShopError(kPermissionDenied,
+                  "Permission denied (" + name + "): a link, or not a file of the shop's own account.");
+}
+
+// The open's error, raised: a link at the name as a file not the shop's own.
+[[noreturn]] void RaiseOpenError(int error, const std::string& name) {
+  if (error == ELOOP) RaiseNotShopsOwn(name);
+  RaiseFileError(IsStale(error) ? ENOENT : error, name);
+}
+
 // The folder holding `name`: "." for a bare name.
 std::string FolderOf(const std::string& name) {
   size_t slash = name.rfind('/');
@@ -86,12 +105,13 @@ HeldLock::HeldLock(Platform& platform, int handle, std::string name)
 
 HeldLock::~HeldLock() { CloseQuietly(platform_, handle_); }  // closing releases the lock
 
-std::unique_ptr<ReadableFile> FileSystem::OpenForReading(const std::string& name) {
+std::unique_ptr<ReadableFile> FileSystem::OpenForReading(const std::string& name, FileTrust trust) {
+  bool shop_file = trust == FileTrust::kShopFile;
   FileHandle handle = -1;
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
     if (lookup > 0) LookAgain(platform_, name, lookup);
-    error = platform_.Open(name, OpenMode::kRead, 0, handle);
+    error = platform_.Open(name, shop_file ? OpenMode::kRead : OpenMode::kReadFollowing, 0, handle);
     if (error != 0) {
       if (IsStale(error)) continue;
       break;
@@ -100,19 +120,43 @@ std::unique_ptr<ReadableFile> FileSystem::OpenForReading(const std::string& name
     // client the file's present length to read up to.
     FileStatus status;
     error = platform_.HandleStatus(handle, status);
+    if (error == 0 && shop_file && !IsShopsOwn(platform_, status)) {
+      CloseQuietly(platform_, handle);
+      RaiseNotShopsOwn(name);
+    }
     if (error == 0) return std::make_unique<ReadableFile>(platform_, handle, name);
     CloseQuietly(platform_, handle);
     if (!IsStale(error)) break;
   }
-  RaiseFileError(IsStale(error) ? ENOENT : error, name);
+  RaiseOpenError(error, name);
 }
 
 std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name, size_t max_bytes) {
+  return ReadBytes(name, FileTrust::kShopFile, std::nullopt, max_bytes);
+}
+
+std::optional<std::string> FileSystem::ReadSecretIfPresent(const std::string& name) {
+  return ReadBytes(name, FileTrust::kShopFile, kSecretAccess, SIZE_MAX);
+}
+
+std::optional<std::string> FileSystem::ReadStaffFileIfPresent(const std::string& name, size_t max_bytes) {
+  return ReadBytes(name, FileTrust::kStaffFile, std::nullopt, max_bytes);
+}
+
+std::string FileSystem::ReadStaffFile(const std::string& name) {
+  std::optional<std::string> bytes = ReadStaffFileIfPresent(name);
+  if (!bytes) RaiseFileError(ENOENT, name);
+  return std::move(*bytes);
+}
+
+std::optional<std::string> FileSystem::ReadBytes(const std::string& name, FileTrust trust,
+                                                 std::optional<uint32_t> access, size_t max_bytes) {
+  bool shop_file = trust == FileTrust::kShopFile;
   int error = 0;
   for (int lookup = 0; lookup < kLookups; ++lookup) {
     if (lookup > 0) LookAgain(platform_, name, lookup);
     FileHandle handle = -1;
-    error = platform_.Open(name, OpenMode::kRead, 0, handle);
+    error = platform_.Open(name, shop_file ? OpenMode::kRead : OpenMode::kReadFollowing, 0, handle);
     if (error == ENOENT) return std::nullopt;
     if (IsStale(error)) continue;
     if (error != 0) break;
@@ -122,6 +166,10 @@ std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name, si
     // it last knew (lines another host appended since would be missed).
     FileStatus status;
     error = platform_.HandleStatus(handle, status);
+    if (error == 0 && shop_file && (!IsShopsOwn(platform_, status) || (access && status.mode != *access))) {
+      CloseQuietly(platform_, handle);
+      RaiseNotShopsOwn(name);
+    }
     while (error == 0) {
       size_t got = 0;
       error = platform_.Read(handle, block, sizeof block, got);
@@ -140,7 +188,7 @@ std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name, si
     if (error == 0) return bytes;
     if (!IsStale(error)) break;  // replaced under this host: read anew
   }
-  RaiseFileError(IsStale(error) ? ENOENT : error, name);
+  RaiseOpenError(error, name);
 }
 
 std::string FileSystem::ReadWholeFile(const std::string& name) {
@@ -166,6 +214,10 @@ uint64_t FileSystem::AppendWhole(const std::string& name, std::string_view bytes
 
     FileStatus before;
     error = platform_.HandleStatus(handle, before);
+    if (error == 0 && !IsShopsOwn(platform_, before)) {
+      CloseQuietly(platform_, handle);  // nothing written
+      RaiseNotShopsOwn(name);
+    }
     bool measured = error == 0;
     if (error == 0) error = WriteAll(platform_, handle, bytes);
     FileStatus after;
@@ -203,7 +255,7 @@ uint64_t FileSystem::AppendWhole(const std::string& name, std::string_view bytes
     }
     return after.size;
   }
-  RaiseFileError(error, name);
+  RaiseOpenError(error, name);
 }
 
 int FileSystem::WriteTemporary(const std::string& name, std::string_view bytes, uint32_t access,
@@ -234,9 +286,14 @@ void FileSystem::SyncFolderOf(const std::string& name) {
   if (error != 0 && error != EINVAL && error != ENOTSUP) RaiseFileError(error, FolderOf(name));
 }
 
-void FileSystem::ReplaceDurably(const std::string& name, std::string_view bytes) {
+void FileSystem::ReplaceDurably(const std::string& name, std::string_view bytes, FileTrust trust) {
+  // For a shop file the name itself is looked at: a link planted there is
+  // refused, not replaced, and its target is never read or written.
+  bool shop_file = trust == FileTrust::kShopFile;
   FileStatus old;
-  uint32_t access = platform_.Status(name, true, old) == 0 ? old.mode : platform_.DataFileAccess();
+  bool exists = platform_.Status(name, !shop_file, old) == 0;
+  if (exists && shop_file && !IsShopsOwn(platform_, old)) RaiseNotShopsOwn(name);
+  uint32_t access = exists ? old.mode : platform_.DataFileAccess();
   std::string temporary;
   if (int error = WriteTemporary(name, bytes, access, temporary)) RaiseFileError(error, name);
   if (int error = platform_.Rename(temporary, name)) {
@@ -252,9 +309,18 @@ std::string FileSystem::PublishOnce(const std::string& name, std::string_view by
   std::string temporary;
   if (int error = WriteTemporary(name, bytes, mode, temporary)) RaiseFileError(error, name);
   std::string target = name;
+  // Renamed to its name where the file system can refuse a taken name, so
+  // the published file has one name at every moment (a file of the shop
+  // with two is refused as planted). Elsewhere it is linked and its
+  // temporary name removed after.
+  bool linked = false;
   try {
     for (;;) {
-      int error = platform_.Link(temporary, target);
+      int error = platform_.RenameNoReplace(temporary, target);
+      if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        error = platform_.Link(temporary, target);
+        linked = error == 0;
+      }
       if (error == 0) break;
       if (error != EEXIST) RaiseFileError(error, target);
       target = next_name ? next_name() : std::string();
@@ -266,7 +332,7 @@ std::string FileSystem::PublishOnce(const std::string& name, std::string_view by
   }
   // A temporary file that cannot be removed is a crash leftover for the
   // operator's sweep; the published file stands.
-  (void)platform_.Unlink(temporary);
+  if (linked || target.empty()) (void)platform_.Unlink(temporary);
   if (target.empty()) return target;
   // The new name and the temporary one's removal reach the disk together.
   // A name that cannot be made durable is taken back: nothing is
@@ -288,6 +354,17 @@ void FileSystem::Remove(const std::string& name) {
     if (!IsStale(error)) break;
   }
   if (error != 0) RaiseFileError(IsStale(error) ? ENOENT : error, name);
+}
+
+void FileSystem::RemoveDurably(const std::string& name) {
+  int error = 0;
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) LookAgain(platform_, name, lookup);
+    error = platform_.Unlink(name);
+    if (!IsStale(error)) break;
+  }
+  if (error != 0 && error != ENOENT && !IsStale(error)) RaiseFileError(error, name);
+  SyncFolderOf(name);
 }
 
 bool FileSystem::TryRemove(const std::string& name) noexcept {
@@ -366,7 +443,7 @@ std::unique_ptr<HeldLock> FileSystem::Lock(const std::string& name) {
       ++stale;
       continue;
     }
-    if (error != 0) RaiseFileError(error, name);
+    if (error != 0) RaiseOpenError(error, name);
 
     error = platform_.LockUntil(handle, deadline);
     if (error == ETIMEDOUT) {
@@ -380,6 +457,12 @@ std::unique_ptr<HeldLock> FileSystem::Lock(const std::string& name) {
     FileStatus held;
     FileStatus named;
     if (error == 0) error = platform_.HandleStatus(handle, held);
+    // A lock file removed meanwhile has no name left; one with a second
+    // name, or not the shop's own, was planted.
+    if (error == 0 && held.links > 0 && !IsShopsOwn(platform_, held)) {
+      CloseQuietly(platform_, handle);
+      RaiseNotShopsOwn(name);
+    }
     int lookup = error == 0 ? platform_.Status(name, false, named) : 0;
     if (error == 0 && lookup == 0 && held.links > 0 && held.device == named.device && held.inode == named.inode) {
       return std::make_unique<HeldLock>(platform_, handle, name);

@@ -7,6 +7,18 @@
 // caller passes a path. Every failure raises the file error of its errno
 // (RaiseFileError), naming the file.
 //
+// The shop's own files: every file the programs write or trust (carts,
+// card-attempt files, lock files, orders, notfound.log, the card key, their
+// temporary files) is opened by its name alone, never through a symbolic
+// link, and used only when it is a plain file with one name, owned by the
+// account the process runs as. Anything else raises the permission-denied
+// error naming the file, before a byte is read or written: the shop's
+// folder is writable by the shop's group, and a link or a second name
+// planted there would otherwise redirect a write or hand over a key. Only
+// the files the staff keep by hand (bazaro.ini, the catalog) may be links
+// or belong to another account; they are read through the functions that
+// say so (FileTrust::kStaffFile, ReadStaffFile).
+//
 // Several hosts: a name another web host removed or replaced since this
 // host's client cached it ("stale file handle", at the open or only at the
 // first read or write through it) is looked up again, for up to about two
@@ -67,6 +79,12 @@ class HeldLock {
   std::string name_;
 };
 
+// Whose file a reader expects.
+enum class FileTrust {
+  kShopFile,   // one the programs make: checked as the shop's own (above)
+  kStaffFile,  // bazaro.ini or the catalog: kept by the staff, links followed
+};
+
 // Who may read a file the shop publishes.
 enum class FileAccess {
   kData,    // as any data file the programs create (0666 less the umask)
@@ -80,17 +98,27 @@ class FileSystem {
  public:
   explicit FileSystem(Platform& platform) : platform_(platform) {}
 
-  // Opens a file for reading. A missing file raises the file-not-found error.
-  std::unique_ptr<ReadableFile> OpenForReading(const std::string& name);
+  // Opens a file for reading. A missing file raises the file-not-found error;
+  // a shop file that is not the shop's own the permission-denied error.
+  std::unique_ptr<ReadableFile> OpenForReading(const std::string& name, FileTrust trust);
 
-  // The whole content of a file; a missing one raises the file-not-found
-  // error.
+  // The whole content of one of the shop's own files; a missing one raises
+  // the file-not-found error.
   std::string ReadWholeFile(const std::string& name);
   // The same, empty when no file stands at the name. A name another web
   // host removed or replaced since this host last looked is looked up anew.
   // Reading stops once more than `max_bytes` are in: a longer file gives
   // its first max_bytes + 1 bytes, so the caller can tell and refuse it.
   std::optional<std::string> ReadIfPresent(const std::string& name, size_t max_bytes = SIZE_MAX);
+  // The same for a file that must also be the owner's alone (mode 0600,
+  // FileAccess::kSecret): any other access rights raise the
+  // permission-denied error naming it.
+  std::optional<std::string> ReadSecretIfPresent(const std::string& name);
+  // The same for a file the staff keep (links followed, any owner).
+  std::optional<std::string> ReadStaffFileIfPresent(const std::string& name, size_t max_bytes = SIZE_MAX);
+  // The whole content of a file the staff keep; a missing one raises the
+  // file-not-found error.
+  std::string ReadStaffFile(const std::string& name);
 
   // Appends `bytes` with one write, creating the file when missing. On any
   // failure the file is left as it was (cut back to its old length, or
@@ -104,14 +132,21 @@ class FileSystem {
   // Replaces (or creates) the file with `bytes`: written to a temporary file
   // in the same folder, synced, renamed over the name, and the folder
   // synced. A crash leaves the old file or the new one; the temporary file
-  // is removed on any failure. An existing file keeps its access rights.
-  void ReplaceDurably(const std::string& name, std::string_view bytes);
+  // is removed on any failure. An existing file keeps its access rights;
+  // one of the shop's own files that is not the shop's own is left alone
+  // and raises the permission-denied error. A staff file may belong to
+  // another account (its access rights are taken through a link); the
+  // name itself is replaced, never a link's target.
+  void ReplaceDurably(const std::string& name, std::string_view bytes,
+                      FileTrust trust = FileTrust::kShopFile);
 
   // Publishes a new file that never replaces another: written to a
-  // temporary file, synced, linked to `name`, the folder synced. When the
-  // name is taken, `next_name` (if given) is asked for another and the same
-  // file is linked there; without it, or when it returns "", nothing is
-  // published. Returns the name published under, or "" when none.
+  // temporary file, synced, renamed to `name` where the file system can
+  // refuse a taken name (else linked to it and the temporary name removed),
+  // the folder synced. When the name is taken, `next_name` (if given) is
+  // asked for another and the same file is published there; without it, or
+  // when it returns "", nothing is published. Returns the name published
+  // under, or "" when none.
   std::string PublishOnce(const std::string& name, std::string_view bytes, FileAccess access,
                           const std::function<std::string()>& next_name = nullptr);
 
@@ -123,6 +158,10 @@ class FileSystem {
   // Marks the file as changed now (its modification time), as a rewrite of
   // its own bytes would, without writing.
   void Touch(const std::string& name);
+
+  // Removes the name and makes its removal durable (the folder synced).
+  // A missing file is no error.
+  void RemoveDurably(const std::string& name);
 
   // Whether any entry stands at the name (a dangling link counts).
   bool Exists(const std::string& name);
@@ -151,6 +190,10 @@ class FileSystem {
   void RemoveLockFile(const HeldLock& lock);
 
  private:
+  // Reads the file at the name as `trust` asks; `access`, when given, the
+  // access rights it must have.
+  std::optional<std::string> ReadBytes(const std::string& name, FileTrust trust, std::optional<uint32_t> access,
+                                       size_t max_bytes);
   // A new temporary file for `name` in its folder, written whole and synced.
   int WriteTemporary(const std::string& name, std::string_view bytes, uint32_t access, std::string& temporary);
   void SyncFolderOf(const std::string& name);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -112,7 +113,7 @@ TEST(PowerCut, AnAcknowledgedOrderAndItsKeySurvive) {
       std::optional<std::string> order = platform.FileBytes(stored);
       ASSERT_TRUE(order) << "acknowledged order lost at call " << calls;
       // The number the staff will read back needs the key that sealed it.
-      size_t at = order->find("enc:");
+      size_t at = order->find("enc2:");
       ASSERT_NE(at, std::string::npos);
       std::string number = order->substr(at, order->find('"', at) - at);
       EXPECT_EQ(ShownCardNumber(number), "4111111111111111") << "key lost at call " << calls;
@@ -193,7 +194,7 @@ TEST(OtherHost, AHandleFoundStaleAfterTheOpenIsOpenedAnewUntilTheCacheExpires) {
       {"open for reading",
        [](FileSystem& files) {
          char buffer[64];
-         size_t got = files.OpenForReading("7001.txt")->Read(buffer, sizeof buffer);
+         size_t got = files.OpenForReading("7001.txt", FileTrust::kShopFile)->Read(buffer, sizeof buffer);
          return std::string(buffer, got);
        },
        cart},
@@ -322,6 +323,91 @@ TEST_F(PosixFolder, ReplaceAndPublishKeepAccessRights) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(Files().ReadWholeFile(key), "k");
   EXPECT_EQ(Files().ListFiles(folder_, "*").size(), 2u);  // no temporary file left
+}
+
+// A link, a second name or another account's file planted at a name the
+// shop writes or trusts: every reader and writer of the shop's own files
+// refuses it before a byte moves, and the file it points at stays as it was.
+TEST_F(PosixFolder, APlantedLinkSecondNameOrStrangersFileIsRefusedByEveryReaderAndWriter) {
+  const std::string target = Path("681020-1.ord");
+  const std::string name = Path("681020.txt");
+  struct Plant {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Plant plants[] = {
+      {"symbolic link", [&] { ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0); }},
+      {"dangling link", [&] { ASSERT_EQ(symlink(Path("nothing").c_str(), name.c_str()), 0); }},
+      {"second name", [&] { ASSERT_EQ(link(target.c_str(), name.c_str()), 0); }},
+      {"another account's file",
+       [&] {
+         Files().AppendWhole(name, "theirs");
+         if (chown(name.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root can give a file away";
+       }},
+  };
+  const std::pair<const char*, std::function<void()>> uses[] = {
+      {"read", [&] { Files().ReadIfPresent(name); }},
+      {"read whole", [&] { Files().ReadWholeFile(name); }},
+      {"open", [&] { Files().OpenForReading(name, FileTrust::kShopFile); }},
+      {"append", [&] { Files().AppendWhole(name, "\"7\",\"3\"\r\n"); }},
+      {"replace", [&] { Files().ReplaceDurably(name, "replaced"); }},
+      {"lock", [&] { Files().Lock(name); }},
+  };
+  for (const Plant& plant : plants) {
+    for (const auto& [use, call] : uses) {
+      std::filesystem::remove(name);
+      std::filesystem::remove(target);
+      { std::ofstream(target) << "an order"; }
+      plant.make();
+      if (::testing::Test::IsSkipped()) return;
+      try {
+        call();
+        ADD_FAILURE() << use << " through a " << plant.what;
+      } catch (const ShopError& error) {
+        EXPECT_EQ(error.number(), kPermissionDenied) << use << " through a " << plant.what;
+        EXPECT_NE(error.description().find("(" + name + ")"), std::string::npos) << error.description();
+      }
+      std::ifstream order(target);
+      std::string bytes((std::istreambuf_iterator<char>(order)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes, "an order") << use << " through a " << plant.what;
+      EXPECT_FALSE(std::filesystem::exists(Path("nothing")));
+      EXPECT_EQ(Files().ListFiles(folder_, "*.tmp").size(), 0u);
+    }
+  }
+}
+
+TEST_F(PosixFolder, TheStaffsFilesMayBeLinksTheKeyMustBeTheOwnersAlone) {
+  std::string catalog = Path("catalog.dat");
+  { std::ofstream(Path("kept-by-staff.dat")) << "\"AB-100\"\r\n"; }
+  ASSERT_EQ(symlink(Path("kept-by-staff.dat").c_str(), catalog.c_str()), 0);
+  EXPECT_EQ(Files().ReadStaffFile(catalog), "\"AB-100\"\r\n");
+  char byte;
+  EXPECT_EQ(Files().OpenForReading(catalog, FileTrust::kStaffFile)->Read(&byte, 1), 1u);
+  EXPECT_THROW(Files().OpenForReading(catalog, FileTrust::kShopFile), ShopError);
+  if (chown(Path("kept-by-staff.dat").c_str(), 65534, 65534) == 0) {  // as root: a file the staff's account owns
+    EXPECT_EQ(Files().ReadStaffFileIfPresent(catalog), "\"AB-100\"\r\n");
+    EXPECT_THROW(Files().ReadIfPresent(Path("kept-by-staff.dat")), ShopError);
+  }
+
+  std::string key = Path("bazaro.key");
+  EXPECT_EQ(Files().ReadSecretIfPresent(key), std::nullopt);
+  Files().PublishOnce(key, "k", FileAccess::kSecret);
+  EXPECT_EQ(Files().ReadSecretIfPresent(key), "k");
+  chmod(key.c_str(), 0640);
+  EXPECT_THROW(Files().ReadSecretIfPresent(key), ShopError);
+}
+
+// Where the file system cannot rename without replacing, an order is linked
+// to its name as before, and its temporary name goes.
+TEST(FailedCall, PublishingWithoutAnExclusiveRenameLinksTheFile) {
+  SimulatedPlatform platform;
+  platform.WithoutRenameNoReplace();
+  platform.PutFile("681020-1.ord", "older order");
+  FileSystem files(platform);
+  EXPECT_EQ(files.PublishOnce("681020-1.ord", "new order", FileAccess::kData, [] { return "681020-2.ord"; }),
+            "681020-2.ord");
+  EXPECT_EQ(platform.FileBytes("681020-2.ord"), "new order");
+  EXPECT_EQ(platform.Names(), (std::vector<std::string>{"681020-1.ord", "681020-2.ord"}));
 }
 
 }  // namespace

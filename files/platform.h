@@ -17,8 +17,11 @@ namespace bazaro {
 
 using FileHandle = int;
 
+// Every mode but kReadFollowing opens the name itself, never through a
+// symbolic link (O_NOFOLLOW: a link at the name is ELOOP).
 enum class OpenMode {
   kRead,            // read only; a missing file is ENOENT
+  kReadFollowing,   // the same, a symbolic link followed (the staff's files)
   kAppend,          // write at the end; a missing file is ENOENT
   kAppendCreate,    // write at the end of a new file; an existing name is EEXIST
   kLock,            // read and write, for locking; a missing file is ENOENT
@@ -27,12 +30,14 @@ enum class OpenMode {
 
 struct FileStatus {
   bool is_folder = false;
+  bool is_regular = false;  // a plain file: no folder, link, device or pipe
   uint32_t mode = 0;        // the access rights (07777 bits)
   uint64_t size = 0;
   int64_t modified = 0;     // seconds since 1970
   uint64_t device = 0;
   uint64_t inode = 0;
   uint64_t links = 0;
+  uint32_t owner = 0;       // the owning account's user id
 };
 
 struct FolderEntry {
@@ -47,7 +52,7 @@ class Platform {
   // open(2) with the mode's flags; `access` is the mode of a new file
   // before the umask.
   virtual int Open(const std::string& name, OpenMode mode, uint32_t access, FileHandle& handle) = 0;
-  // mkstemps(3): `name` ends in "XXXXXX" followed by `suffix_length`
+  // mkostemps(3) (O_CREAT|O_EXCL, never through a link): `name` ends in "XXXXXX" followed by `suffix_length`
   // characters; the X's are replaced by the name made. The new file is
   // empty, open for writing, mode 0600.
   virtual int CreateUnique(std::string& name, int suffix_length, FileHandle& handle) = 0;
@@ -73,8 +78,12 @@ class Platform {
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // link(2): an existing `to` is EEXIST.
   virtual int Link(const std::string& from, const std::string& to) = 0;
+  // renameat2(2) with RENAME_NOREPLACE: an existing `to` is EEXIST; a file
+  // system that cannot rename so answers EINVAL (or ENOSYS, ENOTSUP).
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& name) = 0;
-  // utimensat(2): the file's modification time becomes now.
+  // utimensat(2) on the name itself (a link is not followed): the file's
+  // modification time becomes now.
   virtual int TouchModified(const std::string& name) = 0;
   // fsync(2) of the folder: the names made, renamed or removed in it reach
   // the disk.
@@ -94,6 +103,9 @@ class Platform {
 
   // The access rights a new data file gets: 0666 less the umask.
   virtual uint32_t DataFileAccess() = 0;
+  // The account the process runs as (geteuid(2)): the owner of every file
+  // it makes.
+  virtual uint32_t ProcessOwner() = 0;
 };
 
 // The operating system's calls.

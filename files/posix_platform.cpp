@@ -1,6 +1,7 @@
 // The operating system's file calls behind the file layer.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,21 +26,24 @@ int FreshStatus(int folder, const char* name, int flags, FileStatus& status) {
   struct statx st;
   if (statx(folder, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &st) != 0) return errno;
   status.is_folder = S_ISDIR(st.stx_mode);
+  status.is_regular = S_ISREG(st.stx_mode);
   status.mode = st.stx_mode & 07777;
   status.size = st.stx_size;
   status.modified = st.stx_mtime.tv_sec;
   status.device = makedev(st.stx_dev_major, st.stx_dev_minor);
   status.inode = st.stx_ino;
   status.links = st.stx_nlink;
+  status.owner = st.stx_uid;
   return 0;
 }
 
 class Posix : public Platform {
  public:
   int Open(const std::string& name, OpenMode mode, uint32_t access, FileHandle& handle) override {
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NOFOLLOW;
     switch (mode) {
       case OpenMode::kRead: flags |= O_RDONLY; break;
+      case OpenMode::kReadFollowing: flags = O_CLOEXEC | O_RDONLY; break;
       case OpenMode::kAppend: flags |= O_WRONLY | O_APPEND; break;
       case OpenMode::kAppendCreate: flags |= O_WRONLY | O_APPEND | O_CREAT | O_EXCL; break;
       case OpenMode::kLock: flags |= O_RDWR; break;
@@ -53,7 +57,7 @@ class Posix : public Platform {
   }
 
   int CreateUnique(std::string& name, int suffix_length, FileHandle& handle) override {
-    handle = mkostemps(name.data(), suffix_length, O_CLOEXEC);
+    handle = mkostemps(name.data(), suffix_length, O_CLOEXEC | O_NOFOLLOW);
     return handle >= 0 ? 0 : errno;
   }
 
@@ -94,9 +98,12 @@ class Posix : public Platform {
   int Link(const std::string& from, const std::string& to) override {
     return ErrorOf(link(from.c_str(), to.c_str()));
   }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return ErrorOf(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+  }
   int Unlink(const std::string& name) override { return ErrorOf(unlink(name.c_str())); }
   int TouchModified(const std::string& name) override {
-    return ErrorOf(utimensat(AT_FDCWD, name.c_str(), nullptr, 0));
+    return ErrorOf(utimensat(AT_FDCWD, name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW));
   }
 
   int SyncFolder(const std::string& folder) override {
@@ -156,6 +163,8 @@ class Posix : public Platform {
     umask(mask);
     return 0666 & ~mask;
   }
+
+  uint32_t ProcessOwner() override { return geteuid(); }
 };
 
 }  // namespace

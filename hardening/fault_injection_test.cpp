@@ -217,7 +217,7 @@ TEST_F(KillWhileOrdering, StoringAnOrder) {
     shop_.Write(kBad, bad);
     shop_.Remove(kNewOrder);
     if (with_key) {
-      shop_.Write("bazaro.key", key);
+      shop_.WriteSecret("bazaro.key", key);
     } else {
       shop_.Remove("bazaro.key");
     }
@@ -379,7 +379,7 @@ TEST_F(FullDisk, EveryWriterEndsWithTheErrorPageAndHarmsNothing) {
     shop_.Write(kBad, Repeat(kRecord, 2));
     shop_.Write("notfound.log", log);
     shop_.Write(kOldOrder, SampleOrder());
-    if (c.limit > 32) shop_.Write("bazaro.key", std::string(32, 'k'));
+    if (c.limit > 32) shop_.WriteSecret("bazaro.key", std::string(32, 'k'));
     const Snapshot before = TakeSnapshot(shop_);
     ExpectErrorPage(Run(c.program, c.body, c.limit), c.what);
     EXPECT_EQ(Differences(before, TakeSnapshot(shop_)), "");

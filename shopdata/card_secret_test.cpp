@@ -40,11 +40,15 @@ TEST(CardSecret, SealsWithAFreshNonceAndOpensAgain) {
   KeyDir dir;
   std::string first = SealCardNumber("4111 1111 1111 1111", dir.key());
   std::string second = SealCardNumber("4111 1111 1111 1111", dir.key());
-  ASSERT_EQ(first.substr(0, 4), "enc:");
+  // "enc2:", the key's id in 16 hex digits and ":", then the base64 with
+  // padding of 24 + 16 + 19 bytes: 59 bytes, 80 characters.
+  ASSERT_EQ(first.substr(0, 5), "enc2:");
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef", 5), 21u);
+  EXPECT_EQ(first[21], ':');
+  EXPECT_EQ(first.substr(0, 22), second.substr(0, 22));  // one key, one id
   EXPECT_EQ(first.find("4111"), std::string::npos);
   EXPECT_NE(first, second);
-  // base64 with padding of 24 + 16 + 19 bytes: 59 bytes, 80 characters.
-  EXPECT_EQ(first.size(), 4u + 80u);
+  EXPECT_EQ(first.size(), 22u + 80u);
   EXPECT_EQ(first.back(), '=');
   EXPECT_EQ(ShownCardNumber(first, dir.key()), "4111 1111 1111 1111");
   EXPECT_EQ(ShownCardNumber(second, dir.key()), "4111 1111 1111 1111");

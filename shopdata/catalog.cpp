@@ -31,7 +31,7 @@ bool ReadCatalogRecordAtLine(ItemReader& catalog, int16_t field_count, double li
 }
 
 bool ReadCatalogRecordAtLine(const ShopConfig& config, double line, CatalogRecord& record, bool end_test) {
-  ItemReader catalog(config.CatalogPath);
+  ItemReader catalog(config.CatalogPath, FileTrust::kStaffFile);
   bool found = ReadCatalogRecordAtLine(catalog, config.FieldCount, line, record, end_test);
   catalog.Close();
   return found;

@@ -48,7 +48,7 @@ CatalogRecords::CatalogRecords(const ShopConfig& config, const std::vector<doubl
 
 void CatalogRecords::ReadAll() {
   read_ = true;
-  ItemReader catalog(config_.CatalogPath);
+  ItemReader catalog(config_.CatalogPath, FileTrust::kStaffFile);
   double line = 0;  // lines passed so far
   for (Found& wanted : found_) {
     while (line < wanted.skip) {

@@ -18,8 +18,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-ItemReader::ItemReader(const std::string& path) : path_(path) {
-  file_ = Files().OpenForReading(path);
+ItemReader::ItemReader(const std::string& path, FileTrust trust) : path_(path) {
+  file_ = Files().OpenForReading(path, trust);
   // Not cleared: only bytes read from the file are ever looked at.
   buffer_.reset(new char[kBlock]);
   capacity_ = kBlock;

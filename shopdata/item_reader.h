@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
+
 namespace bazaro {
 
 class ReadableFile;
@@ -25,8 +27,10 @@ struct ItemValue {
 
 class ItemReader {
  public:
-  // A file that does not exist raises the file-not-found error.
-  explicit ItemReader(const std::string& path);
+  // A file that does not exist raises the file-not-found error. The shop's
+  // own files (carts, orders) are opened as FileSystem checks them; the
+  // staff's (bazaro.ini, the catalog) say so with FileTrust::kStaffFile.
+  explicit ItemReader(const std::string& path, FileTrust trust = FileTrust::kShopFile);
   // A reader over text already in memory (one line of a file, say); `name`
   // stands for it in error messages.
   ItemReader(std::string_view text, std::string name);

@@ -124,12 +124,22 @@ std::string WriteOrderFile(const std::string& stem, const std::string& name, con
                              [&stem] { return NextOrderFileName(stem); });
 }
 
+std::optional<std::string> WithOrderNumber(std::string_view bytes, std::string_view stored, std::string_view value) {
+  std::string old_line = ItemLine({"NUMBER", std::string(stored)});
+  size_t at = bytes.find(old_line);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string changed(bytes);
+  changed.replace(at, old_line.size(), ItemLine({"NUMBER", std::string(value)}));
+  return changed;
+}
+
 bool AnyOrderHoldsSealedNumber(const std::string& directory) {
-  const std::string sealed_line = std::string("\"NUMBER\",\"") + kSealedPrefix;
+  const std::string number_line = "\"NUMBER\",\"";
   for (const std::string& name : ListOrderFiles(directory)) {
     ItemReader order(directory == "." ? name : directory + "/" + name);
     while (!order.AtEnd()) {
-      if (order.ReadLineView().starts_with(sealed_line)) return true;
+      std::string_view line = order.ReadLineView();
+      if (line.starts_with(number_line) && IsSealedNumber(line.substr(number_line.size()))) return true;
     }
   }
   return false;

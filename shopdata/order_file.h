@@ -8,6 +8,7 @@
 #ifndef BAZARO_SHOPDATA_ORDER_FILE_H_
 #define BAZARO_SHOPDATA_ORDER_FILE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +66,8 @@ std::string NextOrderFileName(const std::string& stem);
 
 // Stores the order and returns its name: `name` (a NextOrderFileName of the
 // stem), or, when another order has taken it meanwhile, the next free one.
-// The order is written in full under a temporary name and then linked to
-// its name (FileSystem::PublishOnce), so no order replaces another, no
+// The order is written in full under a temporary name and then moved to
+// its name without replacing anything (FileSystem::PublishOnce), so no order replaces another, no
 // reader ever sees half an order, and on return the order is on the disk.
 std::string WriteOrderFile(const std::string& stem, const std::string& name, const OrderHeader& header,
                            const std::vector<OrderItem>& items, const Currency& total);
@@ -77,8 +78,14 @@ std::string WriteOrderFile(const std::string& stem, const std::string& name, con
 std::string OrderFileBytes(const OrderHeader& header, const std::vector<OrderItem>& items,
                            const Currency& total);
 
+// The order file's bytes with its NUMBER line changed from `stored` to
+// `value`, every other byte as it was; empty when no line
+// "NUMBER","<stored>" is found.
+std::optional<std::string> WithOrderNumber(std::string_view bytes, std::string_view stored, std::string_view value);
+
 // True when an order file of the directory (ListOrderFiles) holds a card
-// number sealed with the shop's key: a line beginning "NUMBER","enc:. Every
+// number sealed with one of the shop's keys: a line beginning "NUMBER","enc
+// (IsSealedNumber). Every
 // line is looked at, wherever it stands, so an order whose lines were
 // shifted still counts. An order that cannot be read raises its file error.
 bool AnyOrderHoldsSealedNumber(const std::string& directory = ".");

@@ -55,7 +55,7 @@ ShopSettings ParseShopSettings(std::string_view text, std::vector<SettingsProble
 }
 
 ShopSettings ReadShopSettings() {
-  std::optional<std::string> text = Files().ReadIfPresent(kSettingsFile, kMaxSettingsFile);
+  std::optional<std::string> text = Files().ReadStaffFileIfPresent(kSettingsFile, kMaxSettingsFile);
   if (!text) return {};
   if (text->size() > kMaxSettingsFile) RaiseTooLong(kSettingsFile, kMaxSettingsFile);
   std::vector<SettingsProblem> problems;
@@ -70,7 +70,7 @@ ShopSettings ReadShopSettings() {
 }
 
 std::string ReadPageHead() {
-  std::optional<std::string> head = Files().ReadIfPresent(kPageHeadFile, kMaxPageHead);
+  std::optional<std::string> head = Files().ReadStaffFileIfPresent(kPageHeadFile, kMaxPageHead);
   if (!head) return {};
   if (head->size() > kMaxPageHead) RaiseTooLong(kPageHeadFile, kMaxPageHead);
   return std::move(*head);

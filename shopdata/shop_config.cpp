@@ -7,7 +7,7 @@ namespace bazaro {
 
 ShopConfig ReadShopConfig(ConfigScope scope, std::string* admin_address) {
   ShopConfig config;
-  ItemReader reader("bazaro.ini");
+  ItemReader reader("bazaro.ini", FileTrust::kStaffFile);
   config.HomePageUrl = reader.ReadItem();
   config.AdminEmail = reader.ReadItem();
   if (admin_address != nullptr) *admin_address = config.AdminEmail;

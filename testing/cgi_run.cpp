@@ -44,6 +44,11 @@ void ShopDir::Write(const std::string& name, std::string_view bytes) const {
   if (!out) ADD_FAILURE() << "cannot write " << name;
 }
 
+void ShopDir::WriteSecret(const std::string& name, std::string_view bytes) const {
+  Write(name, bytes);
+  if (chmod(PathOf(name).c_str(), 0600) != 0) ADD_FAILURE() << "cannot chmod " << name;
+}
+
 std::string ShopDir::Read(const std::string& name) const {
   std::ifstream in(PathOf(name), std::ios::binary);
   if (!in) {

@@ -24,6 +24,8 @@ class ShopDir {
   std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
 
   void Write(const std::string& name, std::string_view bytes) const;
+  // Writes a file for the owner alone (mode 0600), as the card key is.
+  void WriteSecret(const std::string& name, std::string_view bytes) const;
   std::string Read(const std::string& name) const;  // fails the test if missing
   bool Exists(const std::string& name) const;
   void Remove(const std::string& name) const;

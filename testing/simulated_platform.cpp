@@ -54,6 +54,10 @@ std::optional<uint32_t> SimulatedPlatform::FileAccess(const std::string& name) c
   return found->second->access;
 }
 
+void SimulatedPlatform::SetOwner(const std::string& name, uint32_t owner) { names_.at(name)->owner = owner; }
+
+void SimulatedPlatform::SetAccess(const std::string& name, uint32_t access) { names_.at(name)->access = access; }
+
 std::vector<std::string> SimulatedPlatform::Names() const {
   std::vector<std::string> names;
   for (const auto& [name, inode] : names_) names.push_back(name);
@@ -95,6 +99,8 @@ std::shared_ptr<SimulatedPlatform::Inode> SimulatedPlatform::NewInode() {
 
 void SimulatedPlatform::Fill(const Inode& inode, FileStatus& status) const {
   status = FileStatus();
+  status.is_regular = true;
+  status.owner = inode.owner;
   status.mode = inode.access;
   status.size = inode.data.size();
   status.inode = inode.number;
@@ -198,6 +204,12 @@ int SimulatedPlatform::Sync(FileHandle handle) {
 }
 
 int SimulatedPlatform::Close(FileHandle handle) {
+  // A process that has died closes nothing; and a close runs in the
+  // destructors the crash unwinds through, where it cannot throw.
+  if (crash_after_ >= 0 && calls_ >= crash_after_) {
+    ++calls_;
+    return 0;
+  }
   int error = 0;
   BeginOn(handle, error);
   if (error == EBADF) return error;
@@ -237,6 +249,18 @@ int SimulatedPlatform::Link(const std::string& from, const std::string& to) {
   if (found == names_.end()) return ENOENT;
   if (names_.count(to) != 0) return EEXIST;
   names_[to] = found->second;
+  return 0;
+}
+
+int SimulatedPlatform::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (int error = Begin(to)) return error;
+  if (!rename_no_replace_) return EINVAL;
+  auto found = names_.find(from);
+  if (found == names_.end()) return ENOENT;
+  if (names_.count(to) != 0) return EEXIST;
+  std::shared_ptr<Inode> inode = found->second;
+  names_.erase(found);
+  names_[to] = inode;
   return 0;
 }
 

@@ -22,7 +22,8 @@ class SimulatedPlatform : public Platform {
  public:
   // The n-th call from now (1: the next one) fails with `error`, doing nothing.
   void FailCall(int n, int error);
-  // Every call after the next n throws SimulatedCrash.
+  // Every call after the next n throws SimulatedCrash (but Close, which
+  // then does nothing).
   void CrashAfter(int n);
   // The next `count` calls that name `name` fail with `error` (ESTALE: the
   // name was removed or replaced by another host since this one looked).
@@ -47,6 +48,10 @@ class SimulatedPlatform : public Platform {
   void PutFile(const std::string& name, const std::string& bytes, std::optional<std::time_t> modified = std::nullopt);
   std::optional<std::string> FileBytes(const std::string& name) const;
   std::optional<uint32_t> FileAccess(const std::string& name) const;
+  // Gives the file another owner or other access rights, as another
+  // account of the shop's group could have planted it.
+  void SetOwner(const std::string& name, uint32_t owner);
+  void SetAccess(const std::string& name, uint32_t access);
   // Every name, sorted.
   std::vector<std::string> Names() const;
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
@@ -63,6 +68,9 @@ class SimulatedPlatform : public Platform {
   int Status(const std::string& name, bool follow, FileStatus& status) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Link(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  // RenameNoReplace answers EINVAL, as on a file system without it.
+  void WithoutRenameNoReplace() { rename_no_replace_ = false; }
   int Unlink(const std::string& name) override;
   int TouchModified(const std::string& name) override;
   int SyncFolder(const std::string& folder) override;
@@ -73,6 +81,9 @@ class SimulatedPlatform : public Platform {
   // The time Now() gives from here on.
   void SetNow(std::time_t now) { now_ = now; }
   uint32_t DataFileAccess() override { return 0644; }
+  uint32_t ProcessOwner() override { return kOwner; }
+  // The account the simulated process runs as, owner of every file.
+  static constexpr uint32_t kOwner = 1000;
 
  private:
   struct Inode {
@@ -81,6 +92,7 @@ class SimulatedPlatform : public Platform {
     std::string synced;
     uint32_t access = 0644;
     std::time_t modified = 0;
+    uint32_t owner = kOwner;
   };
   struct OpenFile {
     std::shared_ptr<Inode> inode;
@@ -110,6 +122,7 @@ class SimulatedPlatform : public Platform {
   int failing_error_ = 0;
   int failing_count_ = 0;
   size_t write_limit_ = 0;
+  bool rename_no_replace_ = true;
   std::string stale_name_;
   int stale_opens_ = 0;
   std::chrono::milliseconds paused_{0};

@@ -39,6 +39,9 @@ layout "$a" || fail "layout of a new site: $(cat "$work/out")"
 grep -qx 'user=bazaro' "$a/server/account" && pass "account recorded" || fail "account recorded"
 check "shop folder" "root:bazaro 1770" "$(owner "$a/shop")"
 check "operator's command" "root:root 755" "$(owner "$a/shop/bazaro-admin")"
+check "card key made for the programs' account" "bazaro:bazaro 600" "$(owner "$a/shop/bazaro.key")"
+check "card key size" "32" "$(stat -c %s "$a/shop/bazaro.key")"
+cp "$a/shop/bazaro.key" "$work/key-before"
 chgrp www-data "$a/staff.htpasswd"
 chmod 0600 "$a/shop/catalog.dat"
 chmod 0750 "$a/shop"
@@ -46,6 +49,7 @@ layout "$a" || fail "update: $(cat "$work/out")"
 check "update keeps the sign-ins' group" "root:www-data 640" "$(owner "$a/staff.htpasswd")"
 check "update keeps the catalog's mode" "root:bazaro 600" "$(owner "$a/shop/catalog.dat")"
 check "update keeps the shop folder's mode" "root:bazaro 750" "$(owner "$a/shop")"
+cmp -s "$a/shop/bazaro.key" "$work/key-before" && pass "update keeps the card key" || fail "update replaced the card key"
 chmod 1770 "$a/shop"
 
 # Another account asked for: refused with the recorded one named.
@@ -88,6 +92,20 @@ layout "$a" && fail "layout accepted a dangling planted link" || pass "dangling 
 rm "$a/shop/catalog.dat"
 layout "$a" && check "a missing catalog is made again" "root:bazaro 640" "$(owner "$a/shop/catalog.dat")" \
   || fail "catalog made again: $(cat "$work/out")"
+
+# A card key planted by the server's account (a link to its own file) stops
+# the layout; the planted file is left as it was.
+mv "$a/shop/bazaro.key" "$work/key-kept"
+printf '%032d' 0 > "$work/planted.key"
+chown bazaro:bazaro "$work/planted.key"
+chmod 0600 "$work/planted.key"
+setpriv --reuid=bazaro --regid=bazaro --init-groups ln -s "$work/planted.key" "$a/shop/bazaro.key"
+layout "$a" && fail "layout accepted a planted card key" \
+  || { grep -q "card key .* is not the shop's own" "$work/out" && pass "planted card key refused" \
+         || fail "planted card key: $(cat "$work/out")"; }
+check "the planted key is left as it was" "$(printf '%032d' 0)" "$(cat "$work/planted.key")"
+rm "$a/shop/bazaro.key"
+mv "$work/key-kept" "$a/shop/bazaro.key"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all layout checks passed"

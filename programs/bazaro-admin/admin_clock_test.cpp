@@ -63,7 +63,8 @@ TEST_F(SetDateShop, OrdersAreDatedAndPurgedByTheClock) {
   platform_.PutFile("681020-1.ord", OrderFileBytes(order, {}, Currency()));
   auto purge = [](int days) {
     std::vector<std::string> masked;
-    EXPECT_TRUE(PurgeCardNumbers(days, [&](const std::string& name) { masked.push_back(name); }).failures.empty());
+    auto mask = [&](const std::string& name) { masked.push_back(name); };
+    EXPECT_TRUE(PurgeCardNumbers(days, mask, [](const std::string&) {}).failures.empty());
     return masked;
   };
   platform_.SetNow(kJune10 + 30 * kDay);  // 10 July: exactly 30 days old

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -157,7 +160,8 @@ TEST(AdminUsage, RefusesWhatItCannotDo) {
   WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
   const std::vector<std::vector<std::string>> wrong = {
       {}, {"frobnicate"}, {"check", "--all"}, {"orders", "--xml"}, {"sweep"}, {"sweep", "--days"},
-      {"sweep", "--days", "-1"}, {"sweep", "--days", "2x"}, {"purge-cards"}, {"purge-cards", "--days", "1.5"}};
+      {"sweep", "--days", "-1"}, {"sweep", "--days", "2x"}, {"purge-cards"}, {"purge-cards", "--days", "1.5"},
+      {"make-key", "now"}, {"rekey", "--all"}};
   for (const auto& args : wrong) {
     CommandResult run = Admin(shop, args);
     EXPECT_EQ(run.exit_code, 2) << (args.empty() ? "" : args[0]);
@@ -230,7 +234,7 @@ TEST(AdminOrders, ListsEveryOrderWithoutItsCardNumber) {
             "681020-10.ord,03/07/2025,Jane Roe,\"Roe, Inc.\",Albany,NY,2,\"2,000.00\"\r\n");
   for (const std::string& out : {plain.out, csv.out}) {
     EXPECT_EQ(out.find("4111"), std::string::npos);
-    EXPECT_EQ(out.find("enc:"), std::string::npos);
+    EXPECT_EQ(out.find("enc"), std::string::npos);
   }
 }
 
@@ -415,9 +419,15 @@ TEST(AdminPurgeCards, MasksOldSealedNumbersOnceAndTheSheetShowsThem) {
   for (int k = 1; k <= 5; ++k) before.push_back(shop.Read("681020-" + std::to_string(k) + ".ord"));
   chmod(shop.PathOf("681020-1.ord").c_str(), 0640);
 
-  // 03/07/2025 is old too with 0 days; only today's order stays sealed.
+  std::string old_key = shop.Read("bazaro.key");
+
+  // 03/07/2025 is old too with 0 days; only today's order stays sealed,
+  // sealed anew under a new key: the key that sealed the masked numbers is
+  // gone.
   CommandResult run = Admin(shop, {"purge-cards", "--days", "0"});
-  EXPECT_EQ(run.out, "681020-1.ord\n681020-2.ord\n681020-4.ord\n");
+  EXPECT_EQ(run.out,
+            "681020-1.ord\n681020-2.ord\n681020-4.ord\nsealed anew: 681020-5.ord\n"
+            "key rotated: the old bazaro.key is gone\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_code, 0);
 
@@ -428,7 +438,13 @@ TEST(AdminPurgeCards, MasksOldSealedNumbersOnceAndTheSheetShowsThem) {
   EXPECT_EQ(shop.Read("681020-1.ord"), with_number(before[0], old_order.number, "***************1111"));
   EXPECT_EQ(shop.Read("681020-2.ord"), with_number(before[1], quoted.number, "****5*78"));
   EXPECT_EQ(shop.Read("681020-3.ord"), before[2]);
-  EXPECT_EQ(shop.Read("681020-5.ord"), before[4]);
+  std::string resealed = shop.Read("681020-5.ord");
+  size_t number_at = resealed.find("\"NUMBER\",\"enc2:");
+  ASSERT_NE(number_at, std::string::npos);
+  std::string new_number = resealed.substr(number_at + 10, resealed.find('"', number_at + 10) - number_at - 10);
+  EXPECT_EQ(resealed, with_number(before[4], today.number, new_number));
+  EXPECT_NE(shop.Read("bazaro.key"), old_key);
+  EXPECT_FALSE(shop.Exists("bazaro.key.next"));
   struct stat st;
   ASSERT_EQ(stat(shop.PathOf("681020-1.ord").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the order keeps its access rights
@@ -437,7 +453,9 @@ TEST(AdminPurgeCards, MasksOldSealedNumbersOnceAndTheSheetShowsThem) {
   std::string first = shop.Read("681020-1.ord");
   EXPECT_EQ(Admin(shop, {"purge-cards", "--days", "0"}).out, "");
   EXPECT_EQ(shop.Read("681020-1.ord"), first);
-  EXPECT_EQ(shop.List().size(), 8u);  // no temporary file left
+  // No temporary file left: the orders, bazaro.ini, the catalog, the key
+  // and the two lock files of the key's use and its rotation.
+  EXPECT_EQ(shop.List().size(), 10u);
 
   // The order desk shows the masked number as it stands.
   std::string sheet = Post(shop, "ordsheet", "field1=681020-1.ord", {{"REMOTE_USER", "clerk"}}).out;
@@ -466,6 +484,90 @@ TEST(AdminPurgeCards, LeavesWhatItCannotReadAndSaysSo) {
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(shop.Read("681020-1.ord"), one);
   EXPECT_EQ(shop.Read("681020-2.ord"), two);
+}
+
+// --- make-key, rekey ------------------------------------------------------
+
+TEST(AdminKeys, MakeKeyMakesTheOwnersKeyOnceAndRefusesAPlantedOne) {
+  ShopDir shop;
+  CommandResult made = Admin(shop, {"make-key"});
+  EXPECT_TRUE(made.out.starts_with("bazaro.key: made, key ")) << made.out;
+  EXPECT_EQ(made.out.size(), 39u) << made.out;  // the id: 16 hex digits
+  EXPECT_EQ(made.exit_code, 0);
+  struct stat st;
+  ASSERT_EQ(stat(shop.PathOf("bazaro.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 32);
+  const std::string key = shop.Read("bazaro.key");
+  CommandResult again = Admin(shop, {"make-key"});
+  EXPECT_EQ(again.out, "bazaro.key: present, key " + made.out.substr(22));
+  // Sealed numbers name the key by that id.
+  std::string id = made.out.substr(22, 16);
+  EXPECT_TRUE(SealCardNumber("4111", shop.PathOf("bazaro.key")).starts_with("enc2:" + id + ":"));
+  EXPECT_EQ(shop.Read("bazaro.key"), key);
+
+  chmod(shop.PathOf("bazaro.key").c_str(), 0644);
+  CommandResult planted = Admin(shop, {"make-key"});
+  EXPECT_EQ(planted.exit_code, 2);
+  EXPECT_NE(planted.err.find("Permission denied (bazaro.key)"), std::string::npos) << planted.err;
+  EXPECT_EQ(shop.Read("bazaro.key"), key);
+
+  // No key made while an order holds a number sealed with a lost one.
+  ShopDir lost;
+  WriteOrder(lost, "681020-1.ord", Customer(lost, "Jane Roe", "", "4111111111111111"), 1);
+  lost.Remove("bazaro.key");
+  CommandResult refused = Admin(lost, {"make-key"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.err.find("File not found (bazaro.key)"), std::string::npos) << refused.err;
+  EXPECT_FALSE(lost.Exists("bazaro.key"));
+}
+
+// An order in flight when the rotation starts (its number sealed with the
+// old key, the order not yet stored): the rotation waits for it and seals
+// it anew, and the sheet reads every number afterwards.
+TEST(AdminKeys, RekeyWaitsForAnOrderInFlightAndSealsEveryNumberAnew) {
+  ShopDir shop;
+  WriteShop(shop, Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+  // The first order as stored before keys were rotated: "enc:" and the box
+  // alone, without the key's id. The sheet reads it.
+  OrderHeader legacy = Customer(shop, "Jane Roe", "", "4111111111111111");
+  legacy.number = "enc:" + legacy.number.substr(legacy.number.rfind(':') + 1);
+  WriteOrder(shop, "681020-1.ord", legacy, 1);
+  EXPECT_NE(Post(shop, "ordsheet", "field1=681020-1.ord", {{"REMOTE_USER", "clerk"}}).out.find(
+                "value=\"4111111111111111\">"),
+            std::string::npos);
+  const std::string old_key = shop.Read("bazaro.key");
+
+  std::optional<CardKeyInUse> in_flight(std::in_place, shop.PathOf("bazaro.key"));
+  OrderHeader late = Customer(shop, "Late", "", "5500000000000004");
+  CommandResult run;
+  std::atomic<bool> done{false};
+  std::thread rekey([&] {
+    run = Admin(shop, {"rekey"});
+    done = true;
+  });
+  for (int i = 0; i < 500 && !shop.Exists("bazaro.key.next"); ++i) usleep(10000);
+  usleep(200000);
+  EXPECT_FALSE(done) << "the rotation did not wait for the order in flight";
+  WriteOrder(shop, "681020-2.ord", late, 1);
+  in_flight.reset();
+  rekey.join();
+
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("sealed anew: 681020-1.ord\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sealed anew: 681020-2.ord\n"), std::string::npos) << run.out;
+  EXPECT_FALSE(shop.Exists("bazaro.key.next"));
+  EXPECT_NE(shop.Read("bazaro.key"), old_key);
+  for (const auto& [file, number] : {std::pair<std::string, std::string>{"681020-1.ord", "4111111111111111"},
+                                     {"681020-2.ord", "5500000000000004"}}) {
+    EXPECT_EQ(shop.Read(file).find("\"NUMBER\",\"enc:"), std::string::npos);
+    std::string sheet = Post(shop, "ordsheet", "field1=" + file, {{"REMOTE_USER", "clerk"}}).out;
+    EXPECT_NE(sheet.find("value=\"" + number + "\">"), std::string::npos) << file << sheet;
+  }
+  // A second rotation has nothing left over from the first.
+  CommandResult second = Admin(shop, {"rekey"});
+  EXPECT_EQ(second.exit_code, 0) << second.err;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "programs/bazaro-admin/card_purge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -53,34 +55,31 @@ int64_t Today() {
 
 }  // namespace
 
-PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::string&)>& masked) {
+PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::string&)>& masked,
+                             const std::function<void(const std::string&)>& resealed) {
   PurgeReport report;
   int64_t today = Today();
+  // No rotation rewrites an order while its number is masked here.
+  std::unique_ptr<HeldLock> rotating = LockCardKeyRotation();
+  bool masked_any = false;
   for (const std::string& file : SortedOrderFiles()) {
     try {
-      ItemReader reader(file);
+      // The order is read once: the header is taken from the bytes that
+      // are then rewritten.
+      std::string bytes = Files().ReadWholeFile(file);
+      ItemReader reader(std::string_view(bytes), file);
       OrderHeader header = ReadOrderHeader(reader);
-      reader.Close();
       std::optional<int64_t> posted = PostedDay(header.posted);
       if (!posted) {
         report.failures.push_back(file + ": the POSTED date \"" + header.posted +
                                   "\" is not MM/DD/YYYY; the order is left as it is");
         continue;
       }
-      if (today - *posted <= days || header.number.rfind(kSealedPrefix, 0) != 0) continue;
+      if (today - *posted <= days || !IsSealedNumber(header.number)) continue;
       std::string number = ShownCardNumber(header.number);
       if (number == kUnreadableNumber) {
         report.failures.push_back(file + ": the card number does not open with " + kCardKeyFile +
                                   "; the order is left as it is");
-        continue;
-      }
-      // The line as ordpost wrote it, replaced where it stands: every other
-      // byte of the order stays.
-      std::string bytes = Files().ReadWholeFile(file);
-      std::string sealed_line = ItemLine({"NUMBER", header.number});
-      size_t at = bytes.find(sealed_line);
-      if (at == std::string::npos) {
-        report.failures.push_back(file + ": the NUMBER line is not where it belongs; the order is left as it is");
         continue;
       }
       // A double quote cannot stand inside an item: among the last four
@@ -89,12 +88,35 @@ PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::strin
       for (char& c : shown) {
         if (c == '"') c = '*';
       }
-      bytes.replace(at, sealed_line.size(), ItemLine({"NUMBER", shown}));
-      Files().ReplaceDurably(file, bytes);
+      // The line as ordpost wrote it, replaced where it stands: every other
+      // byte of the order stays.
+      std::optional<std::string> changed = WithOrderNumber(bytes, header.number, shown);
+      if (!changed) {
+        report.failures.push_back(file + ": the NUMBER line is not where it belongs; the order is left as it is");
+        continue;
+      }
+      Files().ReplaceDurably(file, *changed);
       masked(file);
+      masked_any = true;
     } catch (const ShopError& error) {
       report.failures.push_back(file + ": " + error.description());
     }
+  }
+  // A backup of the order files taken before the masking still holds the
+  // numbers, sealed with the key of the time. Rotating the key retires it,
+  // so such a backup can no longer be opened once the key's own backups
+  // have expired.
+  if (masked_any) {
+    KeyRotation rotation = RotateCardKey(resealed);
+    for (const std::string& failure : rotation.failures) report.failures.push_back(failure);
+    for (const std::string& file : rotation.unreadable) {
+      std::string failure = file + ": the card number does not open with " + kCardKeyFile +
+                            "; the order is left as it is";
+      if (std::find(report.failures.begin(), report.failures.end(), failure) == report.failures.end()) {
+        report.failures.push_back(failure);
+      }
+    }
+    report.rotated = rotation.retired;
   }
   return report;
 }

@@ -11,6 +11,7 @@ namespace bazaro::admin {
 
 struct PurgeReport {
   std::vector<std::string> failures;  // one line each: the order and what went wrong
+  bool rotated = false;               // the key was rotated after masking
 };
 
 // In every order whose POSTED date lies more than `days` days before today
@@ -19,9 +20,13 @@ struct PurgeReport {
 // durably; every other byte of the file stays. Numbers not sealed (masked
 // already, or none) are left alone, so a second run changes nothing. Hands
 // each order file changed to `masked`. An order whose date cannot be read,
-// or whose number does not open with the shop's key, is left as it is and
-// reported.
-PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::string&)>& masked);
+// or whose number does not open with the shop's keys, is left as it is and
+// reported. After masking any number, the key is rotated (RotateCardKey;
+// each order sealed anew handed to `resealed`), so the key that sealed the
+// masked numbers is gone and older backups of the orders cannot be opened
+// once the key's backups have expired. Holds LockCardKeyRotation throughout.
+PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::string&)>& masked,
+                             const std::function<void(const std::string&)>& resealed);
 
 }  // namespace bazaro::admin
 

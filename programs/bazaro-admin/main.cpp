@@ -1,6 +1,7 @@
 // bazaro-admin: the operator's command for a shop folder. It checks the
 // hand-kept files, lists the stored orders, sweeps away what abandoned
-// callers left behind and masks old card numbers. It reads and writes the
+// callers left behind, makes and rotates the card key and masks old card
+// numbers. It reads and writes the
 // files exactly as the programs do; it is never served over the web.
 //
 // Exit status: 0 done, 1 `check` found a problem, 2 a usage error or a
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "programs/bazaro-admin/order_report.h"
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
+#include "files/file_system.h"
+#include "shopdata/card_secret.h"
 #include "text/shop_error.h"
 
 namespace bazaro::admin {
@@ -38,9 +42,14 @@ constexpr const char* kUsage =
     "  orders [--csv]              one line per stored order (never a card number)\n"
     "  sweep --days N [--dry-run]  remove the carts, card-attempt and lock files of callers idle\n"
     "                              for more than N days, and temporary files older than an hour\n"
-    "  purge-cards --days N        mask the card number of every order posted more than N days ago\n"
+    "  purge-cards --days N        mask the card number of every order posted more than N days ago,\n"
+    "                              then rotate the key when any was masked (as rekey)\n"
     "  card-views [--days N]       who was shown which order's card number, when and from where\n"
-    "                              (card-views.log; with --days only the last N days)\n";
+    "                              (card-views.log; with --days only the last N days)\n"
+    "  make-key                    make the card key bazaro.key unless there is one (checks it if so);\n"
+    "                              prints the key's id, as sealed card numbers name it\n"
+    "  rekey                       rotate the card key: a new key, every stored card number sealed\n"
+    "                              again with it, the old key removed; the shop keeps serving\n";
 
 struct UsageError {
   std::string message;
@@ -122,8 +131,11 @@ int PurgeCards(const std::vector<std::string>& args) {
     days = Days(args, i);
   }
   if (days < 0) throw UsageError{"purge-cards needs --days N"};
-  PurgeReport report = PurgeCardNumbers(days, [](const std::string& name) { Print(name + "\n"); });
+  PurgeReport report = PurgeCardNumbers(
+      days, [](const std::string& name) { Print(name + "\n"); },
+      [](const std::string& name) { Print("sealed anew: " + name + "\n"); });
   for (const std::string& failure : report.failures) Complain(failure);
+  if (report.rotated) Print(std::string("key rotated: the old ") + kCardKeyFile + " is gone\n");
   return report.failures.empty() ? kDone : kFailed;
 }
 
@@ -135,6 +147,30 @@ int CardViews(const std::vector<std::string>& args) {
   }
   Print(CardViewTable(ReadCardViews(), Files().Now(), days));
   return kDone;
+}
+
+int MakeKey(const std::vector<std::string>& args) {
+  if (!args.empty()) throw UsageError{"make-key takes no options"};
+  KeyMade key = MakeCardKey();
+  Print(std::string(kCardKeyFile) + (key.made ? ": made, key " : ": present, key ") + key.id + "\n");
+  return kDone;
+}
+
+int Rekey(const std::vector<std::string>& args) {
+  if (!args.empty()) throw UsageError{"rekey takes no options"};
+  std::unique_ptr<HeldLock> rotating = LockCardKeyRotation();
+  KeyRotation rotation = RotateCardKey([](const std::string& name) { Print("sealed anew: " + name + "\n"); });
+  for (const std::string& file : rotation.unreadable) {
+    Complain(file + ": the card number does not open with " + kCardKeyFile + "; the order is left as it is");
+  }
+  for (const std::string& failure : rotation.failures) Complain(failure);
+  if (!rotation.retired) {
+    Complain(std::string("the old key is kept until every order is sealed anew; run rekey again (") +
+             NextCardKeyFile() + " is the new key meanwhile)");
+    return kFailed;
+  }
+  Print(std::string(kCardKeyFile) + ": key " + rotation.new_key_id + " in use, the old key is gone\n");
+  return rotation.unreadable.empty() ? kDone : kFailed;
 }
 
 int Run(std::vector<std::string> args) {
@@ -158,6 +194,8 @@ int Run(std::vector<std::string> args) {
   if (command == "sweep") action = Sweep;
   if (command == "purge-cards") action = PurgeCards;
   if (command == "card-views") action = CardViews;
+  if (command == "make-key") action = MakeKey;
+  if (command == "rekey") action = Rekey;
   if (!action) throw UsageError{"unknown command \"" + command + "\""};
   // The programs work in the shop folder; so does every command here.
   if (chdir(folder.c_str()) != 0) {

@@ -120,7 +120,7 @@ class Checker {
   std::optional<std::string> ReadPageFile(const char* name, size_t limit) {
     std::optional<std::string> text;
     try {
-      text = Files().ReadIfPresent(name, limit);
+      text = Files().ReadStaffFileIfPresent(name, limit);
     } catch (const ShopError& error) {
       Add(name, 0, "cannot be read: every page fails with " + Quoted(error.description()));
       return std::nullopt;
@@ -170,7 +170,7 @@ class Checker {
   std::optional<int> CheckConfig() {
     std::string text;
     try {
-      text = Files().ReadWholeFile(kConfigFile);
+      text = Files().ReadStaffFile(kConfigFile);
     } catch (const ShopError& error) {
       Add(kConfigFile, 0, error.description());
       return std::nullopt;
@@ -228,7 +228,7 @@ class Checker {
     const std::string& path = report_.catalog_path;
     std::string text;
     try {
-      text = Files().ReadWholeFile(path);
+      text = Files().ReadStaffFile(path);
     } catch (const ShopError& error) {
       Add(kConfigFile, catalog_line_, "the catalog " + Quoted(path) + " cannot be read: " + error.description());
       return;

@@ -18,7 +18,7 @@ void LookUpRecord(Context& context) {
   double n = LeadingNumber(context.GetFormField("field1").text());
   int16_t shown = ToInt16(n);
 
-  ItemReader catalog(config.CatalogPath);
+  ItemReader catalog(config.CatalogPath, FileTrust::kStaffFile);
   page.SendLine("<table border=5 width=100% bgcolor=\"C0FFFF\">");
   page.SendLine("<tr>");
   page.SendLine("<td><center><b><font size=\"-1\" color=\"red\">Item#</font></b></center></td>");

@@ -124,6 +124,11 @@ void PlaceOrder(Context& context) {
     } else {
       Currency total;
       std::vector<OrderItem> items = CollectItems(config, *contents, total);
+      // A key rotation waits for an order with a card number, from sealing
+      // the number to storing the order, before it looks for the orders to
+      // seal anew.
+      std::optional<CardKeyInUse> key_in_use;
+      if (!card_number.empty()) key_in_use.emplace();
       std::string stored = WriteOrderFile(stem, order_number, FormValues(context), items, total);
       // The order is on the disk: whatever happens now, the customer is
       // thanked. The cart cannot be missing under the lock; an undeletable

@@ -105,7 +105,7 @@ std::string OrderWithoutDateAndNumber(const ShopDir& shop, const std::string& na
   if (card_number.empty()) {
     EXPECT_EQ(stored, "");
   } else {
-    EXPECT_EQ(stored.rfind("enc:", 0), 0u) << stored;
+    EXPECT_EQ(stored.rfind("enc2:", 0), 0u) << stored;
     EXPECT_EQ(ShownCardNumber(stored, shop.PathOf("bazaro.key")), card_number);
   }
   return bytes.substr(0, at + label.size()) + "#" + bytes.substr(end);
@@ -143,9 +143,10 @@ TEST(Ordpost, StoresTheOrderDeletesTheCartAndThanks) {
   EXPECT_EQ(OrderWithoutDateAndNumber(shop, "681020-1.ord", "4111 1111 1111 1111"),
             kHeaderAfterDate + Block("2", kGadget, kGadgetText, "2", "1,234.50", "2,469.00") +
                 Block("1", kWidget, kWidgetText, "2", "2.50", "5.00") + Trailer("2,474.00"));
-  // Nothing but the order and the lock file is left; the clear number is nowhere.
+  // Nothing but the order and the lock files (the caller's, the key's) is
+  // left; the clear number is nowhere.
   EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020-1.ord", "681020.lck", "bazaro.ini", "bazaro.key",
-                                                   "catalog.txt"}));
+                                                   "bazaro.key.lck", "catalog.txt"}));
   EXPECT_EQ(shop.Read("681020-1.ord").find("4111"), std::string::npos);
 }
 
@@ -387,7 +388,7 @@ TEST(Ordpost, NeverMakesANewKeyWhileOrdersHoldSealedNumbers) {
             ErrorPage("/ordpost.exe", "File not found (bazaro.key). Error Number =  53", "admin@shop.example"));
   EXPECT_EQ(refused.err, "ordpost.exe: File not found (bazaro.key). Error Number = 53\n");
   EXPECT_EQ(shop.List(), (std::vector<std::string>{"681020-1.ord", "681020.bad", "681020.lck", "681020.txt",
-                                                   "bazaro.ini", "catalog.txt"}));
+                                                   "bazaro.ini", "bazaro.key.lck", "catalog.txt"}));
   EXPECT_EQ(shop.Read("681020.txt"), kCart);
   EXPECT_EQ(shop.Read("681020.bad"), "\"1\"\r\n");
   EXPECT_EQ(shop.Read("681020-1.ord"), first_order);

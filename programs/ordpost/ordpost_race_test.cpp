@@ -115,7 +115,7 @@ TEST(OrdpostRace, ConcurrentOrdersOfOneStemAreAllKeptApart) {
   // No cart, attempt record or temporary file is left.
   for (const std::string& name : shop.List()) {
     bool expected = name.substr(name.size() - 4) == ".ord" || name == "681020.lck" || name == "bazaro.ini" ||
-                    name == "bazaro.key" || name == "catalog.txt";
+                    name == "bazaro.key" || name == "bazaro.key.lck" || name == "catalog.txt";
     EXPECT_TRUE(expected) << name;
   }
 }

@@ -101,7 +101,7 @@ void SendNextPageForm(Page& page, const SearchStyle& style, const UserText& text
 void SearchCatalog(Context& context, const SearchStyle& style, const ShopConfig& config, const std::string& text,
                    double item, int32_t start) {
   Page& page = context.page;
-  ItemReader catalog(config.CatalogPath);
+  ItemReader catalog(config.CatalogPath, FileTrust::kStaffFile);
   size_t skip = LinesBefore(item + 1);  // the whole part of a positive item
   if (catalog.SkipLines(skip) < skip) Raise(kInputPastEnd);
   SendTableHead(page, config);
