@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -106,7 +109,102 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// The FastCGI responder, started for one request in the shop directory
+// with a single worker, listening on a socket in the scratch folder. The
+// request's file-size and memory limits are the responder's (its worker
+// serves the request). Its own messages (a worker that died) go to a file.
+class Responder {
+ public:
+  Responder(const ShopDir& shop, const std::string& scratch_dir, const CgiRequest& request)
+      : socket_(scratch_dir + "/fcgi.sock"), log_(scratch_dir + "/responder-log") {
+    std::string program = ProgramPath("bazaro-fcgi");
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);  // a kill of the group reaches the worker too
+      if (chdir(shop.path().c_str()) != 0) _exit(126);
+      int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      int log_fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(log_fd, 2);
+      for (int fd = 3; fd < 256; ++fd) close(fd);
+      if (request.file_size_limit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {static_cast<rlim_t>(request.file_size_limit),
+                               static_cast<rlim_t>(request.file_size_limit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      if (request.address_space_limit > 0) {
+        struct rlimit limit = {static_cast<rlim_t>(request.address_space_limit),
+                               static_cast<rlim_t>(request.address_space_limit)};
+        setrlimit(RLIMIT_AS, &limit);
+      }
+      char* argv[] = {program.data(), const_cast<char*>("--socket"), socket_.data(),
+                      const_cast<char*>("--workers"), const_cast<char*>("1"), nullptr};
+      char* no_environment[] = {nullptr};
+      execve(program.c_str(), argv, no_environment);
+      _exit(127);
+    }
+    setpgid(pid_, pid_);
+    WaitUntilListening();
+  }
+
+  ~Responder() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (killed_) return;
+    int fd = open(log_.c_str(), O_RDONLY);
+    std::string log = fd >= 0 ? ReadToEnd(fd) : "";
+    if (fd >= 0) close(fd);
+    // A worker that crashed, or a sanitizer's report, fails the test.
+    if (!log.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "bazaro-fcgi: status " << status << "\n" << log;
+    }
+  }
+
+  const std::string& socket() const { return socket_; }
+
+  // SIGKILL to the responder and its worker, as a crash.
+  void Kill() {
+    killed_ = true;
+    kill(-pid_, SIGKILL);
+  }
+
+ private:
+  void WaitUntilListening() {
+    for (int i = 0; i < 500; ++i) {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
+      bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      if (connected) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << "bazaro-fcgi does not listen on " << socket_;
+  }
+
+  std::string socket_;
+  std::string log_;
+  pid_t pid_ = -1;
+  bool killed_ = false;
+};
+
+// Whether an exited child has ended, without reaping it.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 }  // namespace
+
+bool PageTestsViaFastCgi() {
+  const char* via = std::getenv("SHOP_PAGE_TESTS_VIA");
+  return via != nullptr && std::string_view(via) == "fastcgi";
+}
 
 CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   auto& env = request.env;
@@ -167,6 +265,16 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   }
 
   std::string program = ProgramPath(request.program);
+  std::optional<Responder> responder;
+  std::vector<std::string> arguments = {program};
+  if (PageTestsViaFastCgi()) {
+    responder.emplace(shop, scratch_dir, request);
+    program = kFastCgiClient;
+    arguments = {program, "-bind", "-connect", responder->socket()};
+  }
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(shop.path().c_str()) != 0) _exit(126);
@@ -176,19 +284,20 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!std::getenv("SHOP_TEST_STDERR")) dup2(err_fd, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    if (request.file_size_limit >= 0) {
+    if (responder) {
+      // The responder's worker runs the program, under the limits.
+    } else if (request.file_size_limit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit = {static_cast<rlim_t>(request.file_size_limit),
                              static_cast<rlim_t>(request.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (request.address_space_limit > 0) {
+    if (request.address_space_limit > 0 && !responder) {
       struct rlimit limit = {static_cast<rlim_t>(request.address_space_limit),
                              static_cast<rlim_t>(request.address_space_limit)};
       setrlimit(RLIMIT_AS, &limit);
     }
-    char* argv[] = {program.data(), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in_fd);
@@ -199,9 +308,15 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
     }
     close(in_pipe[1]);
   }
+  bool worker_killed = false;
   if (request.kill_after_us > 0) {
     std::this_thread::sleep_for(std::chrono::microseconds(request.kill_after_us));
-    kill(pid, SIGKILL);  // not yet reaped, so the pid is still this child's
+    if (!responder) {
+      kill(pid, SIGKILL);  // not yet reaped, so the pid is still this child's
+    } else if (!HasEnded(pid)) {
+      responder->Kill();  // the worker, in the middle of the request
+      worker_killed = true;
+    }
   }
   CgiResult result;
   if (request.stdout_is_pipe) {
@@ -220,6 +335,11 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (worker_killed) {
+    result.exit_code = -1;
+    result.signal = SIGKILL;
+  }
+  responder.reset();
   // A sanitizer's report (its exit status) or a crash fails the test that
   // ran the program, whatever the page looked like.
   {

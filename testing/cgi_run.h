@@ -71,7 +71,20 @@ struct CgiResult {
 // "application/x-www-form-urlencoded". A variable set to the value
 // kUnset is left out of the environment altogether.
 inline constexpr const char* kUnset = "\x01unset";
+//
+// With SHOP_PAGE_TESTS_VIA=fastcgi in the test's environment, the same
+// request goes to the FastCGI responder instead: bin/bazaro-fcgi is started
+// in the shop directory with one worker for this request, and the FastCGI
+// client cgi-fcgi sends it the CGI variables and the body; the page, the
+// error-log line (the FastCGI stderr stream) and the exit status (the
+// request's) are what the client passes on. A kill (kill_after_us) then
+// kills the worker in the middle of the request; the file and memory
+// limits are the worker's.
 CgiResult RunCgi(const ShopDir& shop, CgiRequest request);
+// Whether page tests run through the FastCGI responder.
+bool PageTestsViaFastCgi();
+// The FastCGI client the twin runs (Debian: libfcgi-bin).
+inline constexpr const char* kFastCgiClient = "/usr/bin/cgi-fcgi";
 
 CgiResult Get(const ShopDir& shop, const std::string& program, const std::string& query = "",
               std::map<std::string, std::string> env = {});

@@ -147,6 +147,9 @@ int RunPool(int listen_fd, const Options& options) {
         if (WIFSIGNALED(status)) {
           std::fprintf(stderr, "bazaro-fcgi: worker %d ended by signal %d; replaced\n", static_cast<int>(pid),
                        WTERMSIG(status));
+        } else {
+          std::fprintf(stderr, "bazaro-fcgi: worker %d ended with status %d; replaced\n", static_cast<int>(pid),
+                       WEXITSTATUS(status));
         }
         // A worker that cannot serve at all is not restarted in a tight loop.
         auto now = std::chrono::steady_clock::now();
