@@ -15,6 +15,9 @@
 // is serving) and then the parent.
 #include <fcgiapp.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +68,12 @@ const char* ParseOptions(int argc, char** argv, Options& options) {
       if (value.empty()) return "--socket needs a path";
       options.socket_path = value;
     } else if (option == "--listen") {
-      if (value.find(':') == std::string_view::npos) return "--listen needs ADDR:PORT";
+      // An address is named, never every interface by default: whoever
+      // reaches the port speaks for the web server (REMOTE_USER included).
+      size_t colon = value.rfind(':');
+      if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size()) {
+        return "--listen needs ADDR:PORT";
+      }
       options.listen = value;
     } else if (option == "--workers") {
       if (!PositiveNumber(value, kMostWorkers, options.workers)) return "--workers needs a number from 1 to 1024";
@@ -185,11 +193,41 @@ int RunPool(int listen_fd, const Options& options) {
   return 0;
 }
 
+// Whether something listens on the Unix socket at `path`.
+bool SocketAnswers(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  bool answers = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return answers;
+}
+
+// The FastCGI library removes whatever stands at a socket's path before it
+// binds: only a socket that no responder serves any more may be replaced,
+// never a file of the shop nor a running responder's socket.
+const char* SocketPathProblem(const std::string& path) {
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) return "the socket path is too long";
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return nullptr;
+  if (!S_ISSOCK(st.st_mode)) return "something other than a socket stands at the socket path";
+  if (SocketAnswers(path)) return "another process serves the socket already";
+  return nullptr;
+}
+
 int Main(int argc, char** argv) {
   Options options;
   if (const char* problem = ParseOptions(argc, argv, options)) return Usage(problem);
   if (FCGX_Init() != 0) return Usage("the FastCGI library cannot start");
   int listen_fd = 0;  // FCGI_LISTENSOCK_FILENO: the spawner's socket
+  if (!options.socket_path.empty()) {
+    if (const char* problem = SocketPathProblem(options.socket_path)) {
+      std::fprintf(stderr, "bazaro-fcgi: cannot listen on %s: %s\n", options.socket_path.c_str(), problem);
+      return 1;
+    }
+  }
   if (!options.socket_path.empty() || !options.listen.empty()) {
     const std::string& where = options.socket_path.empty() ? options.listen : options.socket_path;
     listen_fd = FCGX_OpenSocket(where.c_str(), 128);
@@ -198,8 +236,15 @@ int Main(int argc, char** argv) {
       return 1;
     }
   }
+  // The socket made here, to be removed at the end while it is still ours.
+  struct stat made {};
+  if (!options.socket_path.empty()) lstat(options.socket_path.c_str(), &made);
   int status = RunPool(listen_fd, options);
-  if (!options.socket_path.empty()) unlink(options.socket_path.c_str());
+  struct stat now {};
+  if (!options.socket_path.empty() && lstat(options.socket_path.c_str(), &now) == 0 && now.st_ino == made.st_ino &&
+      now.st_dev == made.st_dev) {
+    unlink(options.socket_path.c_str());
+  }
   return status;
 }
 

@@ -216,11 +216,46 @@ TEST(Responder, SigtermStopsThePoolAndRemovesTheSocket) {
   EXPECT_FALSE(std::filesystem::exists(responder.socket()));
 }
 
+TEST(Responder, TakesASocketPathOnlyFromAResponderGone) {
+  ShopDir shop;
+  WriteShop(shop);
+  // A shop file at the path stays, and nothing is served.
+  CommandResult on_file = RunCommand(shop.path(), "bazaro-fcgi", {"--socket", shop.PathOf("bazaro.ini")});
+  EXPECT_EQ(on_file.exit_code, 1);
+  EXPECT_NE(on_file.err.find("something other than a socket"), std::string::npos) << on_file.err;
+  EXPECT_TRUE(shop.Exists("bazaro.ini"));
+  // A running responder keeps its socket.
+  FastCgiResponder running(shop);
+  CommandResult taken = RunCommand(shop.path(), "bazaro-fcgi", {"--socket", running.socket()});
+  EXPECT_EQ(taken.exit_code, 1);
+  EXPECT_NE(taken.err.find("serves the socket already"), std::string::npos) << taken.err;
+  EXPECT_EQ(RunFastCgi(running, shop, Request("cartshow", kCallerAddr, "")).exit_code, 0);
+  // The socket of one that was killed is taken over.
+  kill(running.pid(), SIGSTOP);  // no worker is replaced meanwhile
+  running.KillWorkers();
+  kill(running.pid(), SIGKILL);
+  running.Stop();
+  ASSERT_TRUE(std::filesystem::exists(running.socket()));
+  pid_t next = fork();
+  if (next == 0) {
+    if (chdir(shop.path().c_str()) != 0) _exit(126);
+    std::string program = ProgramPath("bazaro-fcgi");
+    execl(program.c_str(), program.c_str(), "--socket", running.socket().c_str(), "--workers", "1", nullptr);
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(next, SIGTERM);
+  int status = 0;
+  waitpid(next, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(std::filesystem::exists(running.socket()));  // removed at the end, being its own
+}
+
 TEST(Responder, RefusesABadCommandLine) {
   ShopDir shop;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--workers"}, {"--workers", "0"}, {"--workers", "2x"}, {"--max-requests", "-1"},
-           {"--socket", ""}, {"--listen", "8080"}, {"--socket", "a", "--listen", "127.0.0.1:1"}, {"--fork"}}) {
+           {"--socket", ""}, {"--listen", "8080"}, {"--listen", ":8080"}, {"--listen", "127.0.0.1:"}, {"--socket", "a", "--listen", "127.0.0.1:1"}, {"--fork"}}) {
     CommandResult run = RunCommand(shop.path(), "bazaro-fcgi", args);
     EXPECT_EQ(run.exit_code, 2) << args[0];
     EXPECT_NE(run.err.find("usage: bazaro-fcgi"), std::string::npos);
