@@ -25,6 +25,7 @@ void CatalogSearch(Context& context) { SearchPage(context, kCatalogSearch); }
 }  // namespace
 
 const ProgramInfo kBazaroProgram = {
-    .title = "BAZARO", .page_colour = kWhitePage, .admin_email = SHOP_WEBMASTER_EMAIL, .main_procedure = CatalogSearch};
+    .title = "BAZARO", .page_colour = kWhitePage, .admin_email = SHOP_WEBMASTER_EMAIL, .main_procedure = CatalogSearch,
+    .max_request_body = kSearchFormLimit};
 
 }  // namespace bazaro

@@ -25,6 +25,7 @@ void DatabaseSearch(Context& context) { SearchPage(context, kDatabaseSearch); }
 }  // namespace
 
 const ProgramInfo kDbscanProgram = {
-    .title = "DBSCAN", .page_colour = kWhitePage, .admin_email = SHOP_WEBMASTER_EMAIL, .main_procedure = DatabaseSearch};
+    .title = "DBSCAN", .page_colour = kWhitePage, .admin_email = SHOP_WEBMASTER_EMAIL, .main_procedure = DatabaseSearch,
+    .max_request_body = kSearchFormLimit};
 
 }  // namespace bazaro
