@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hardening/shop_fixture.h"
+#include "shopdata/caller.h"
 #include "testing/cart_test_shop.h"
 #include "testing/cgi_run.h"
 #include "testing/command_run.h"
@@ -115,6 +116,18 @@ TEST_F(Twins, OneWorkerServesTwoCallersEachAsTheCgiProgramWould) {
   EXPECT_EQ(b_page.find("ITEM 7"), std::string::npos);
   Both(responder, Request("cartplus", "10.2.2.2", "field1=9"));  // no quantity: refused
   Both(responder, Request("ordpick", "10.2.2.2", "", ""));      // not signed in
+
+  // A request that fails while it holds A's lock and the cart open lets
+  // go of both: the lock is free for any other process at once.
+  Remove("catalog.txt");
+  Both(responder, Request("cartplus", "10.1.1.1", "", "field1=7&field2=1"));
+  Shop();
+  int lock_fd = open(fastcgi_shop_.PathOf(LockFileName(CallerStem("10.1.1.1"))).c_str(), O_RDWR);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  EXPECT_EQ(fcntl(lock_fd, F_SETLK, &lock), 0) << "the worker still holds the caller's lock";
+  close(lock_fd);
 
   EXPECT_EQ(responder.Workers(), std::vector<pid_t>{worker});
   EXPECT_EQ(OpenDescriptors(worker), descriptors) << "a file or lock stayed open";
