@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "files/file_system.h"
-#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
-#include "text/numbers.h"
 #include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
 #include "text/letter_case.h"
+#include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro::admin {
 
@@ -88,6 +88,8 @@ class ItemWalk {
 
 class Checker {
  public:
+  explicit Checker(FileSystem& files) : files_(files) {}
+
   CheckReport Run() {
     CheckPageSettings();
     std::optional<int> field_count = CheckConfig();
@@ -120,7 +122,7 @@ class Checker {
   std::optional<std::string> ReadPageFile(const char* name, size_t limit) {
     std::optional<std::string> text;
     try {
-      text = Files().ReadStaffFileIfPresent(name, limit);
+      text = files_.ReadStaffFileIfPresent(name, limit);
     } catch (const ShopError& error) {
       Add(name, 0, "cannot be read: every page fails with " + Quoted(error.description()));
       return std::nullopt;
@@ -170,7 +172,7 @@ class Checker {
   std::optional<int> CheckConfig() {
     std::string text;
     try {
-      text = Files().ReadStaffFile(kConfigFile);
+      text = files_.ReadStaffFile(kConfigFile);
     } catch (const ShopError& error) {
       Add(kConfigFile, 0, error.description());
       return std::nullopt;
@@ -228,7 +230,7 @@ class Checker {
     const std::string& path = report_.catalog_path;
     std::string text;
     try {
-      text = Files().ReadStaffFile(path);
+      text = files_.ReadStaffFile(path);
     } catch (const ShopError& error) {
       Add(kConfigFile, catalog_line_, "the catalog " + Quoted(path) + " cannot be read: " + error.description());
       return;
@@ -311,6 +313,7 @@ class Checker {
     return i + 1 < text.size() && text[i] == '.' && IsDigit(text[i + 1]);
   }
 
+  FileSystem& files_;
   CheckReport report_;
   size_t catalog_line_ = 0;
   Charset charset_ = Charset::kWindows1252;
@@ -318,7 +321,7 @@ class Checker {
 
 }  // namespace
 
-CheckReport CheckShop() { return Checker().Run(); }
+CheckReport CheckShop(FileSystem& files) { return Checker(files).Run(); }
 
 std::string ProblemLine(const Problem& problem) {
   if (problem.line == 0) return problem.file + ": " + problem.message;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace bazaro::admin {
 
 struct Problem {
@@ -26,7 +28,7 @@ struct CheckReport {
 
 // Checks the shop of the working directory. Raises nothing for what it
 // finds; a file that cannot be read is a problem of its own.
-CheckReport CheckShop();
+CheckReport CheckShop(FileSystem& files);
 
 // "FILE:LINE: message", or "FILE: message" for a whole file.
 std::string ProblemLine(const Problem& problem);

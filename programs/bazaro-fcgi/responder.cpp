@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "files/file_system.h"
+#include "files/platform.h"
 #include "programs/bazaro/bazaro.h"
 #include "programs/cartdrop/cartdrop.h"
 #include "programs/cartfix/cartfix.h"
@@ -124,7 +125,8 @@ int RunWorker(int listen_fd, long max_requests) {
     if (program == nullptr) {
       SendNotFound(exchange);
     } else {
-      status = ServeRequest(*program, exchange, Files());
+      FileSystem files(PosixPlatform());
+      status = ServeRequest(*program, exchange, files);
     }
     FCGX_SetExitStatus(status, request.out);
     FCGX_Finish_r(&request);

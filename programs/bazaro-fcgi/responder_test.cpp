@@ -137,20 +137,24 @@ TEST(Responder, AnswersOnlyTheShopsScriptNames) {
   ShopDir shop;
   WriteShop(shop);
   FastCgiResponder responder(shop);
+  auto named = [](const std::string& script) {
+    CgiRequest request = Request("cartshow", kCallerAddr, "");
+    request.env["SCRIPT_NAME"] = script;
+    return request;
+  };
   for (const char* script : {"/cgi-bin/cartshow.exe", "cartshow.exe"}) {
-    EXPECT_EQ(RunFastCgi(responder, shop, {"cartshow", {{"SCRIPT_NAME", script}}}).out,
-              RunCgi(shop, {"cartshow", {{"SCRIPT_NAME", script}}}).out);
+    EXPECT_EQ(RunFastCgi(responder, shop, named(script)).out, RunCgi(shop, named(script)).out);
   }
   const std::string not_found = Header("Not Found", "#FFFFFF", "404 Not Found") +
                                 Lines({"<H1>Not Found</H1>", "This address names no program of the shop."}) +
                                 Footer();
   for (const char* script : {"/cartshow.exe/x", "/CARTSHOW.EXE", "/cartshow", "/bazaro-admin.exe", "/", ""}) {
     SCOPED_TRACE(script);
-    CgiResult result = RunFastCgi(responder, shop, {"cartshow", {{"SCRIPT_NAME", script}}});
+    CgiResult result = RunFastCgi(responder, shop, named(script));
     EXPECT_EQ(result.out, not_found);
     EXPECT_EQ(result.exit_code, 1);
   }
-  EXPECT_EQ(RunFastCgi(responder, shop, {"cartshow", {{"SCRIPT_NAME", kUnset}}}).out, not_found);
+  EXPECT_EQ(RunFastCgi(responder, shop, named(kUnset)).out, not_found);
 }
 
 TEST(Responder, AWorkerKilledWhileItWaitsForALockHarmsNoFile) {
