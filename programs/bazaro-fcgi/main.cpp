@@ -231,6 +231,10 @@ int Main(int argc, char** argv) {
       return 1;
     }
   }
+  if (options.socket_path.empty() && options.listen.empty() && FCGX_IsCGI()) {
+    std::fprintf(stderr, "bazaro-fcgi: descriptor 0 is no listening socket: give --socket or --listen\n");
+    return 1;
+  }
   if (!options.socket_path.empty() || !options.listen.empty()) {
     const std::string& where = options.socket_path.empty() ? options.listen : options.socket_path;
     listen_fd = FCGX_OpenSocket(where.c_str(), 128);
