@@ -38,18 +38,18 @@ std::string ItemLine(std::initializer_list<Item> items) {
   return line;
 }
 
-ItemWriter::ItemWriter(const std::string& path, Mode mode) : path_(path) {
+ItemWriter::ItemWriter(FileSystem& files, const std::string& path, Mode mode) : files_(files), path_(path) {
   // An emptied file is a new one: the old one's lines go with its name. The
   // new file stands from here on, so a writer that writes no line leaves an
   // empty file, not a missing one that a reader would refuse.
   if (mode == Mode::kWrite) {
-    Files().TryRemove(path);
-    Files().AppendWhole(path, "");
+    files_.TryRemove(path);
+    files_.AppendWhole(path, "");
   }
 }
 
 void ItemWriter::WriteItems(std::initializer_list<Item> items) { WriteLine(ItemLine(items)); }
 
-void ItemWriter::WriteLine(std::string_view bytes) { Files().AppendWhole(path_, bytes); }
+void ItemWriter::WriteLine(std::string_view bytes) { files_.AppendWhole(path_, bytes); }
 
 }  // namespace bazaro
