@@ -290,7 +290,8 @@ for how in length chunked; do
   fi
   sleep 0.3
   touch "$work/scan.stop"; wait "$scanner"
-  check "slow 200 KB order form ($how)" 413 "$code"
+  # A body of unannounced length may be refused as such (411) before it is read.
+  case "$code" in 413|411) pass "slow 200 KB order form ($how) refused ($code)" ;; *) fail "slow 200 KB order form ($how): $code" ;; esac
   if [ -e "$work/scan.found" ]; then fail "card number found on disk: $(tr '\n' ' ' < "$work/scan.found")"
   else pass "card number of the refused form is nowhere on disk ($how)"; fi
 done
