@@ -489,6 +489,8 @@ std::unique_ptr<FileSystem>& CurrentFiles() {
 
 }  // namespace
 
+std::time_t FileSystem::Now() { return platform_.Now(); }
+
 FileSystem& Files() {
   std::unique_ptr<FileSystem>& current = CurrentFiles();
   if (!current) current = std::make_unique<FileSystem>(PosixPlatform());

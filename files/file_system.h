@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -181,6 +182,9 @@ class FileSystem {
   // at the name: a lock file removed (RemoveLockFile) while this caller
   // waited is made anew and locked.
   std::unique_ptr<HeldLock> Lock(const std::string& name);
+  // The current time of the platform, in seconds since 1970.
+  std::time_t Now();
+
   // Removes the lock file of a lock this process holds, for the operator's
   // sweep; a caller waiting for it then locks a new file of that name.
   void RemoveLockFile(const HeldLock& lock);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,10 @@ class Platform {
 
   // Waits, before a name that stayed stale is looked up again.
   virtual void Pause(std::chrono::milliseconds time) = 0;
+
+  // The current time, in seconds since 1970 (time(2)): order dates and the
+  // operator's ages of files are counted from it.
+  virtual std::time_t Now() = 0;
 
   // The access rights a new data file gets: 0666 less the umask.
   virtual uint32_t DataFileAccess() = 0;

@@ -14,10 +14,24 @@ namespace bazaro {
 
 namespace {
 
-UserText Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return UserText(value ? value : "");
-}
+// The body read from a file descriptor, for callers that hold one.
+class DescriptorBody : public Exchange {
+ public:
+  explicit DescriptorBody(int fd) : fd_(fd) {}
+  const char* Variable(const char*) override { return nullptr; }
+  size_t ReadBody(char* buffer, size_t size) override {
+    for (;;) {
+      ssize_t n = read(fd_, buffer, size);
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+  }
+  void SendOut(std::string_view) override {}
+  void SendErrorLog(std::string_view) override {}
+
+ private:
+  int fd_;
+};
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
@@ -36,7 +50,11 @@ int HexValue(char c) {
 
 }  // namespace
 
-void ReadEnvironment(CgiEnvironment& env) {
+void ReadEnvironment(Exchange& exchange, CgiEnvironment& env) {
+  auto Variable = [&exchange](const char* name) {
+    const char* value = exchange.Variable(name);
+    return UserText(value ? value : "");
+  };
   env.HTTP_ACCEPT = Variable("HTTP_ACCEPT");
   env.AUTH_TYPE = Variable("AUTH_TYPE");
   env.CONTENT_LENGTH = Variable("CONTENT_LENGTH");
@@ -62,6 +80,11 @@ void ReadEnvironment(CgiEnvironment& env) {
 }
 
 void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields, int32_t max_body) {
+  DescriptorBody body(input);
+  ReadFormData(environment, body, fields, max_body);
+}
+
+void ReadFormData(const CgiEnvironment& environment, Exchange& exchange, FormFields& fields, int32_t max_body) {
   if (fields.empty()) fields.emplace_back();
   if (environment.REQUEST_METHOD.text() == "POST") {
     int32_t length = environment.ContentLength;
@@ -73,10 +96,9 @@ void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fiel
     std::string body(static_cast<size_t>(length), '\0');
     size_t got = 0;
     while (got < body.size()) {
-      ssize_t n = read(input, body.data() + got, body.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
+      size_t n = exchange.ReadBody(body.data() + got, body.size() - got);
+      if (n == 0) break;
+      got += n;
     }
     body.resize(got);
     if (ContainsIgnoringCase(environment.CONTENT_TYPE.text(), "www-form-urlencoded")) {

@@ -60,7 +60,7 @@ OrderItem MakeOrderItem(const ItemValue& item, std::string_view quantity, const 
 }
 
 std::string OrderDate() {
-  std::time_t now = std::time(nullptr);
+  std::time_t now = Files().Now();
   std::tm local{};
   localtime_r(&now, &local);
   char text[16];

@@ -5,12 +5,12 @@
 
 namespace bazaro {
 
-ShopConfig ReadShopConfig(ConfigScope scope, void (*on_admin_address)(std::string)) {
+ShopConfig ReadShopConfig(ConfigScope scope, std::string* admin_address) {
   ShopConfig config;
   ItemReader reader("bazaro.ini", FileTrust::kStaffFile);
   config.HomePageUrl = reader.ReadItem();
   config.AdminEmail = reader.ReadItem();
-  if (on_admin_address != nullptr) on_admin_address(config.AdminEmail);
+  if (admin_address != nullptr) *admin_address = config.AdminEmail;
   config.FaxNumber = reader.ReadItem();
   config.CatalogPath = reader.ReadItem();
   config.FieldCount = reader.ReadNumber();

@@ -47,7 +47,7 @@ std::optional<int64_t> PostedDay(std::string_view date) {
 }
 
 int64_t Today() {
-  std::time_t now = std::time(nullptr);
+  std::time_t now = Files().Now();
   std::tm local{};
   localtime_r(&now, &local);
   return DayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "programs/bazaro-admin/card_purge.h"
 #include "programs/bazaro-admin/card_view_report.h"
 #include "programs/bazaro-admin/order_report.h"
@@ -144,7 +145,7 @@ int CardViews(const std::vector<std::string>& args) {
     if (args[i] != "--days") throw UsageError{"card-views: unknown option \"" + args[i] + "\""};
     days = Days(args, i);
   }
-  Print(CardViewTable(ReadCardViews(), std::time(nullptr), days));
+  Print(CardViewTable(ReadCardViews(), Files().Now(), days));
   return kDone;
 }
 

@@ -47,7 +47,7 @@ class Sweeper {
  public:
   Sweeper(int days, bool dry_run, const std::function<void(const std::string&)>& removed)
       : dry_run_(dry_run), removed_(removed) {
-    now_ = std::time(nullptr);
+    now_ = Files().Now();
     idle_before_ = now_ - days * kDay;
     // The shop's own files, whatever their names look like.
     ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames);
