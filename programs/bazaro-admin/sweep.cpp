@@ -17,9 +17,6 @@ namespace bazaro::admin {
 
 namespace {
 
-constexpr int64_t kDay = 24 * 60 * 60;
-constexpr int64_t kTemporaryFileAge = 60 * 60;  // no request runs for an hour
-
 // A caller's stem is the tail of a network address: digits, or hex digits
 // and colons for IPv6.
 bool IsCallerStem(std::string_view stem) {
@@ -31,8 +28,8 @@ bool IsCallerStem(std::string_view stem) {
   return true;
 }
 
-// The caller's stem of a cart, card-attempt or lock file name; empty for
-// any other name.
+}  // namespace
+
 std::string CallerOf(std::string_view name) {
   for (std::string_view ending : {".txt", ".bad", ".lck"}) {
     if (name.size() > ending.size() && name.substr(name.size() - ending.size()) == ending) {
@@ -42,6 +39,11 @@ std::string CallerOf(std::string_view name) {
   }
   return {};
 }
+
+namespace {
+
+constexpr int64_t kDay = 24 * 60 * 60;
+constexpr int64_t kTemporaryFileAge = 60 * 60;  // no request runs for an hour
 
 class Sweeper {
  public:
