@@ -1,8 +1,9 @@
 // The operating system's file calls, one for one, as the file layer
 // (files/file_system.h) uses them. Each returns 0 or the errno of its
 // failure and raises nothing; the layer decides what a failure means. The
-// shop's own code never calls a Platform: tests put a simulated one in
-// place of the real one (SetPlatform) to fail any call or to cut the power.
+// shop's own code never calls a Platform: tests build the FileSystem over
+// a simulated one in place of the real one to fail any call or to cut the
+// power.
 #ifndef BAZARO_FILES_PLATFORM_H_
 #define BAZARO_FILES_PLATFORM_H_
 

@@ -25,14 +25,14 @@ const char* CgiExchange::Variable(const char* name) { return std::getenv(name); 
 
 size_t CgiExchange::ReadBody(char* buffer, size_t size) {
   for (;;) {
-    ssize_t n = read(STDIN_FILENO, buffer, size);
+    ssize_t n = read(input_, buffer, size);
     if (n < 0 && errno == EINTR) continue;
     return n > 0 ? static_cast<size_t>(n) : 0;
   }
 }
 
-void CgiExchange::SendOut(std::string_view bytes) { WriteOut(STDOUT_FILENO, bytes); }
+void CgiExchange::SendOut(std::string_view bytes) { WriteOut(output_, bytes); }
 
-void CgiExchange::SendErrorLog(std::string_view line) { WriteOut(STDERR_FILENO, line); }
+void CgiExchange::SendErrorLog(std::string_view line) { WriteOut(error_log_, line); }
 
 }  // namespace bazaro

@@ -25,14 +25,23 @@ class Exchange {
   virtual void SendErrorLog(std::string_view line) = 0;
 };
 
-// The CGI process's exchange: the process environment, standard input,
-// standard output and standard error.
+// The CGI process's exchange: the process environment, and the body read
+// from standard input, the page written to standard output and the log line
+// to standard error (or to the descriptors given).
 class CgiExchange : public Exchange {
  public:
+  explicit CgiExchange(int input = 0, int output = 1, int error_log = 2)
+      : input_(input), output_(output), error_log_(error_log) {}
+
   const char* Variable(const char* name) override;
   size_t ReadBody(char* buffer, size_t size) override;
   void SendOut(std::string_view bytes) override;
   void SendErrorLog(std::string_view line) override;
+
+ private:
+  int input_;
+  int output_;
+  int error_log_;
 };
 
 }  // namespace bazaro

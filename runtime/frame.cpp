@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/platform.h"
 #include "text/letter_case.h"
 #include "text/shop_error.h"
 
@@ -128,7 +129,8 @@ int ServeRequest(const ProgramInfo& program, Exchange& exchange, FileSystem& fil
 
 int CgiMain(const ProgramInfo& program) {
   CgiExchange exchange;
-  return ServeRequest(program, exchange, Files());
+  FileSystem files(PosixPlatform());
+  return ServeRequest(program, exchange, files);
 }
 
 }  // namespace bazaro

@@ -63,7 +63,8 @@ struct ProgramInfo {
 // and returns its exit status: 0, or 1 after an error page. Raises nothing.
 int ServeRequest(const ProgramInfo& program, Exchange& exchange, FileSystem& files);
 
-// Serves the CGI request of this process (CgiExchange, Files()).
+// Serves the CGI request of this process (CgiExchange, over the operating
+// system's files).
 int CgiMain(const ProgramInfo& program);
 
 }  // namespace bazaro

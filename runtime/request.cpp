@@ -1,9 +1,6 @@
 #include "runtime/request.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 
 #include "text/shop_error.h"
@@ -13,25 +10,6 @@
 namespace bazaro {
 
 namespace {
-
-// The body read from a file descriptor, for callers that hold one.
-class DescriptorBody : public Exchange {
- public:
-  explicit DescriptorBody(int fd) : fd_(fd) {}
-  const char* Variable(const char*) override { return nullptr; }
-  size_t ReadBody(char* buffer, size_t size) override {
-    for (;;) {
-      ssize_t n = read(fd_, buffer, size);
-      if (n < 0 && errno == EINTR) continue;
-      return n > 0 ? static_cast<size_t>(n) : 0;
-    }
-  }
-  void SendOut(std::string_view) override {}
-  void SendErrorLog(std::string_view) override {}
-
- private:
-  int fd_;
-};
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
@@ -77,11 +55,6 @@ void ReadEnvironment(Exchange& exchange, CgiEnvironment& env) {
   env.HTTP_USER_AGENT = Variable("HTTP_USER_AGENT");
   // Read on every request, whatever the method: an absurd length is an error.
   env.ContentLength = ToInt32(LeadingNumber(env.CONTENT_LENGTH.text()));
-}
-
-void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields, int32_t max_body) {
-  DescriptorBody body(input);
-  ReadFormData(environment, body, fields, max_body);
 }
 
 void ReadFormData(const CgiEnvironment& environment, Exchange& exchange, FormFields& fields, int32_t max_body) {

@@ -62,9 +62,6 @@ void ReadEnvironment(Exchange& exchange, CgiEnvironment& env);
 // error.
 void ReadFormData(const CgiEnvironment& environment, Exchange& exchange, FormFields& fields,
                   int32_t max_body = kMaxRequestBody);
-// The same, the body read from the file descriptor `input`.
-void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields,
-                  int32_t max_body = kMaxRequestBody);
 // Appends the name=value pairs of one url-encoded text. The table never
 // grows past kMaxFormFields + 1 entries, however many pairs the text holds.
 void ParseFormPairs(std::string_view text, FormFields& fields);

@@ -21,8 +21,8 @@ std::string CartFileName(const std::string& stem) { return stem + ".txt"; }
 
 std::string LockFileName(const std::string& stem) { return stem + ".lck"; }
 
-CartLock::CartLock(const std::string& stem) : held_(Files().Lock(LockFileName(stem))) {}
+CartLock::CartLock(FileSystem& files, const std::string& stem) : held_(files.Lock(LockFileName(stem))) {}
 
-bool FileExists(const std::string& name) { return Files().Exists(name); }
+bool FileExists(FileSystem& files, const std::string& name) { return files.Exists(name); }
 
 }  // namespace bazaro

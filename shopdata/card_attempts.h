@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "files/file_system.h"
+
 namespace bazaro {
 
 inline constexpr double MaxCardAttempts = 3;
@@ -18,13 +20,13 @@ std::string CardAttemptFile(const std::string& stem);
 // measures the file while it is still open, and returns its length / 5:
 // the count with the new record. Two failures at the same moment each
 // append whole records.
-double RecordCardAttempt(const std::string& stem);
+double RecordCardAttempt(FileSystem& files, const std::string& stem);
 
 // The file's length / 5; empty when the caller has no such file.
-std::optional<double> CountCardAttempts(const std::string& stem);
+std::optional<double> CountCardAttempts(FileSystem& files, const std::string& stem);
 
 // Deletes the file; a missing or undeletable file raises its file error.
-void DeleteCardAttemptFile(const std::string& stem);
+void DeleteCardAttemptFile(FileSystem& files, const std::string& stem);
 
 }  // namespace bazaro
 

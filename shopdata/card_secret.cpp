@@ -89,8 +89,8 @@ class CardKey {
 // The key in the key file; empty when there is no file. A file that cannot
 // be read, is not the shop's own 0600 file, or is not exactly one key long
 // raises its file error.
-std::optional<CardKey> ReadKey(const std::string& path) {
-  std::optional<std::string> bytes = Files().ReadSecretIfPresent(path);
+std::optional<CardKey> ReadKey(FileSystem& files, const std::string& path) {
+  std::optional<std::string> bytes = files.ReadSecretIfPresent(path);
   if (!bytes) return std::nullopt;
   bool whole = bytes->size() == crypto_secretbox_KEYBYTES;
   std::optional<CardKey> key;
@@ -106,10 +106,10 @@ std::optional<CardKey> ReadKey(const std::string& path) {
 // program ever reads half a key, a key file that exists is never replaced,
 // and the key is on the disk before any number sealed with it is: when two
 // requests make a key at once, the first wins and both use its key.
-CardKey PublishKey(const std::string& path) {
+CardKey PublishKey(FileSystem& files, const std::string& path) {
   CardKey fresh = CardKey::Fresh();
-  Files().PublishOnce(path, fresh.bytes(), FileAccess::kSecret);
-  if (std::optional<CardKey> key = ReadKey(path)) return *key;
+  files.PublishOnce(path, fresh.bytes(), FileAccess::kSecret);
+  if (std::optional<CardKey> key = ReadKey(files, path)) return *key;
   RaiseFileError(ENOENT, path);
 }
 
@@ -117,10 +117,10 @@ CardKey PublishKey(const std::string& path) {
 // while orders hold numbers sealed with it is not made again: those numbers
 // could never be read, and the missing file is raised so that it can be
 // restored from the backup.
-CardKey LoadOrMakeKey(const std::string& path) {
-  if (std::optional<CardKey> key = ReadKey(path)) return *key;
-  if (AnyOrderHoldsSealedNumber(FolderOf(path))) RaiseFileError(ENOENT, path);
-  return PublishKey(path);
+CardKey LoadOrMakeKey(FileSystem& files, const std::string& path) {
+  if (std::optional<CardKey> key = ReadKey(files, path)) return *key;
+  if (AnyOrderHoldsSealedNumber(files, FolderOf(path))) RaiseFileError(ENOENT, path);
+  return PublishKey(files, path);
 }
 
 std::string Base64(const std::vector<unsigned char>& bytes) {
@@ -203,14 +203,14 @@ bool IsSealedNumber(std::string_view stored) {
   return stored.starts_with(kLegacyPrefix) || stored.starts_with(kPrefix);
 }
 
-std::string SealCardNumber(std::string_view number, const std::string& key_path) {
+std::string SealCardNumber(FileSystem& files, std::string_view number, const std::string& key_path) {
   if (number.empty()) return "";
   StartSodium();
-  if (std::optional<CardKey> next = ReadKey(NextCardKeyFile(key_path))) return SealWith(*next, number);
-  return SealWith(LoadOrMakeKey(key_path), number);
+  if (std::optional<CardKey> next = ReadKey(files, NextCardKeyFile(key_path))) return SealWith(*next, number);
+  return SealWith(LoadOrMakeKey(files, key_path), number);
 }
 
-std::string ShownCardNumber(std::string_view stored, const std::string& key_path) {
+std::string ShownCardNumber(FileSystem& files, std::string_view stored, const std::string& key_path) {
   if (!IsSealedNumber(stored)) return std::string(stored);
   StartSodium();
   // A key that cannot be read (or is not the shop's own) leaves the number
@@ -219,11 +219,11 @@ std::string ShownCardNumber(std::string_view stored, const std::string& key_path
   // is read, so a number sealed with it always finds it.
   KeysOnDisk keys;
   try {
-    keys.next = ReadKey(NextCardKeyFile(key_path));
+    keys.next = ReadKey(files, NextCardKeyFile(key_path));
   } catch (const ShopError&) {
   }
   try {
-    keys.current = ReadKey(key_path);
+    keys.current = ReadKey(files, key_path);
   } catch (const ShopError&) {
   }
   std::optional<std::string> number = OpenSealed(keys, stored);
@@ -236,29 +236,30 @@ std::string MaskedCardNumber(std::string_view number) {
   return masked;
 }
 
-CardKeyInUse::CardKeyInUse(const std::string& key_path) : held_(Files().Lock(key_path + ".lck")) {}
+CardKeyInUse::CardKeyInUse(FileSystem& files, const std::string& key_path) : held_(files.Lock(key_path + ".lck")) {}
 
 CardKeyInUse::~CardKeyInUse() = default;
 
-KeyMade MakeCardKey(const std::string& key_path) {
+KeyMade MakeCardKey(FileSystem& files, const std::string& key_path) {
   StartSodium();
-  if (std::optional<CardKey> key = ReadKey(key_path)) return {false, key->id()};
-  return {true, LoadOrMakeKey(key_path).id()};
+  if (std::optional<CardKey> key = ReadKey(files, key_path)) return {false, key->id()};
+  return {true, LoadOrMakeKey(files, key_path).id()};
 }
 
-std::unique_ptr<HeldLock> LockCardKeyRotation(const std::string& key_path) {
-  return Files().Lock(Beside(key_path, "bazaro.rotation.lck"));
+std::unique_ptr<HeldLock> LockCardKeyRotation(FileSystem& files, const std::string& key_path) {
+  return files.Lock(Beside(key_path, "bazaro.rotation.lck"));
 }
 
-KeyRotation RotateCardKey(const std::function<void(const std::string&)>& resealed, const std::string& key_path) {
+KeyRotation RotateCardKey(FileSystem& files, const std::function<void(const std::string&)>& resealed,
+                          const std::string& key_path) {
   StartSodium();
   KeyRotation report;
   KeysOnDisk keys;
-  keys.current = ReadKey(key_path);
+  keys.current = ReadKey(files, key_path);
   if (!keys.current) {
     // Nothing can be sealed under a key that is not there: a first key is
     // all the rotation has to make (by the rule of SealCardNumber).
-    CardKey made = LoadOrMakeKey(key_path);
+    CardKey made = LoadOrMakeKey(files, key_path);
     report.new_key_id = made.id();
     report.retired = true;
     return report;
@@ -266,20 +267,20 @@ KeyRotation RotateCardKey(const std::function<void(const std::string&)>& reseale
   // A rotation broken off is taken up with the key it brought in: numbers
   // may already be sealed with it.
   std::string next_path = NextCardKeyFile(key_path);
-  keys.next = ReadKey(next_path);
-  if (!keys.next) keys.next = PublishKey(next_path);
+  keys.next = ReadKey(files, next_path);
+  if (!keys.next) keys.next = PublishKey(files, next_path);
   report.new_key_id = keys.next->id();
 
   // Orders sealed with the current key before the next one was there are
   // stored once this lock is granted; every later one is sealed with the
   // next key.
-  { CardKeyInUse barrier(key_path); }
+  { CardKeyInUse barrier(files, key_path); }
 
   std::string folder = FolderOf(key_path);
-  for (const std::string& name : ListOrderFiles(folder)) {
+  for (const std::string& name : ListOrderFiles(files, folder)) {
     std::string file = Beside(key_path, name);
     try {
-      std::string bytes = Files().ReadWholeFile(file);
+      std::string bytes = files.ReadWholeFile(file);
       ItemReader reader(std::string_view(bytes), file);
       OrderHeader header = ReadOrderHeader(reader);
       if (!IsSealedNumber(header.number) ||
@@ -297,7 +298,7 @@ KeyRotation RotateCardKey(const std::function<void(const std::string&)>& reseale
         report.failures.push_back(file + ": the NUMBER line is not where it belongs; the order is left as it is");
         continue;
       }
-      Files().ReplaceDurably(file, *changed);
+      files.ReplaceDurably(file, *changed);
       if (resealed) resealed(file);
       report.resealed.push_back(file);
     } catch (const ShopError& error) {
@@ -311,9 +312,9 @@ KeyRotation RotateCardKey(const std::function<void(const std::string&)>& reseale
   // the lock no number is being sealed: each is sealed with the next key
   // before the switch and with the same key, now current, after it. A
   // crash in between leaves both names holding the new key.
-  CardKeyInUse switching(key_path);
-  Files().ReplaceDurably(key_path, keys.next->bytes());
-  Files().RemoveDurably(next_path);
+  CardKeyInUse switching(files, key_path);
+  files.ReplaceDurably(key_path, keys.next->bytes());
+  files.RemoveDurably(next_path);
   report.retired = true;
   return report;
 }

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace bazaro {
 
 class HeldLock;
@@ -51,12 +53,12 @@ bool IsSealedNumber(std::string_view stored);
 // holds a sealed number (AnyOrderHoldsSealedNumber); else it raises the
 // file-not-found error naming the key file. An order's number is sealed and
 // the order stored under CardKeyInUse, so a rotation finds the order.
-std::string SealCardNumber(std::string_view number, const std::string& key_path = kCardKeyFile);
+std::string SealCardNumber(FileSystem& files, std::string_view number, const std::string& key_path = kCardKeyFile);
 
 // The number to show the staff: a value not sealed (stored before numbers
 // were sealed, or masked) as it stands; a sealed one opened with the key it
 // names, or "(unreadable)" when no key on disk opens it.
-std::string ShownCardNumber(std::string_view stored, const std::string& key_path = kCardKeyFile);
+std::string ShownCardNumber(FileSystem& files, std::string_view stored, const std::string& key_path = kCardKeyFile);
 
 // The number with every character but its last four as "*"; a number of
 // four characters or fewer as it stands.
@@ -68,7 +70,7 @@ std::string MaskedCardNumber(std::string_view number);
 // with a key being retired is stored after the rotation looked.
 class CardKeyInUse {
  public:
-  explicit CardKeyInUse(const std::string& key_path = kCardKeyFile);
+  explicit CardKeyInUse(FileSystem& files, const std::string& key_path = kCardKeyFile);
   ~CardKeyInUse();
   CardKeyInUse(const CardKeyInUse&) = delete;
   CardKeyInUse& operator=(const CardKeyInUse&) = delete;
@@ -87,12 +89,12 @@ struct KeyMade {
 // Makes bazaro.key when none is there, by the same rule as SealCardNumber.
 // A key that is there is only checked (readable, 32 bytes, the shop's own,
 // mode 0600).
-KeyMade MakeCardKey(const std::string& key_path = kCardKeyFile);
+KeyMade MakeCardKey(FileSystem& files, const std::string& key_path = kCardKeyFile);
 
 // Held by whatever rewrites stored card numbers (a rotation, the masking of
 // old numbers), so that no two of them rewrite one order at once: the lock
 // file "bazaro.rotation.lck" beside the key.
-std::unique_ptr<HeldLock> LockCardKeyRotation(const std::string& key_path = kCardKeyFile);
+std::unique_ptr<HeldLock> LockCardKeyRotation(FileSystem& files, const std::string& key_path = kCardKeyFile);
 
 struct KeyRotation {
   std::string new_key_id;               // the id of the key now in use
@@ -118,7 +120,7 @@ struct KeyRotation {
 // while any order could not be read or rewritten (`failures`): the old key
 // may still be needed. Without bazaro.key, a first key is made (by the rule
 // of SealCardNumber). A key file that is not the shop's own raises.
-KeyRotation RotateCardKey(const std::function<void(const std::string&)>& resealed,
+KeyRotation RotateCardKey(FileSystem& files, const std::function<void(const std::string&)>& resealed,
                           const std::string& key_path = kCardKeyFile);
 
 }  // namespace bazaro

@@ -1,13 +1,13 @@
 #include "shopdata/shop_config.h"
 
-#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 
-ShopConfig ReadShopConfig(ConfigScope scope, std::string* admin_address) {
+ShopConfig ReadShopConfig(FileSystem& files, ConfigScope scope, std::string* admin_address) {
   ShopConfig config;
-  ItemReader reader("bazaro.ini", FileTrust::kStaffFile);
+  ItemReader reader(files, "bazaro.ini", FileTrust::kStaffFile);
   config.HomePageUrl = reader.ReadItem();
   config.AdminEmail = reader.ReadItem();
   if (admin_address != nullptr) *admin_address = config.AdminEmail;

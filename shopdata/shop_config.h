@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/file_system.h"
+
 namespace bazaro {
 
 inline constexpr int kMaxFields = 10;
@@ -32,7 +34,7 @@ enum class ConfigScope {
 // given, gets the administrator's address the moment it has been read, so
 // that an error later in the file already names it (the error page's
 // contact).
-ShopConfig ReadShopConfig(ConfigScope scope, std::string* admin_address = nullptr);
+ShopConfig ReadShopConfig(FileSystem& files, ConfigScope scope, std::string* admin_address = nullptr);
 
 }  // namespace bazaro
 

@@ -116,8 +116,10 @@ bool HasEnded(pid_t pid) {
 
 }  // namespace
 
-// Runs the request as a CGI program, or through `responder` when given.
-CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* responder);
+// Runs the request as a CGI program, or through `responder` when given, or
+// through whatever serves FastCGI on `socket` when that is given.
+CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* responder,
+                     const std::string& socket = "");
 
 bool PageTestsViaFastCgi() {
   const char* via = std::getenv("SHOP_PAGE_TESTS_VIA");
@@ -246,7 +248,11 @@ CgiResult RunFastCgi(FastCgiResponder& responder, const ShopDir& shop, CgiReques
   return RunRequest(shop, std::move(request), &responder);
 }
 
-CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* responder) {
+CgiResult RunFastCgiAt(const std::string& socket, const ShopDir& shop, CgiRequest request) {
+  return RunRequest(shop, std::move(request), nullptr, socket);
+}
+
+CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* responder, const std::string& socket) {
   auto& env = request.env;
   auto set_default = [&env](const std::string& key, const std::string& value) {
     if (env.find(key) == env.end()) env[key] = value;
@@ -306,9 +312,10 @@ CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* 
 
   std::string program = ProgramPath(request.program);
   std::vector<std::string> arguments = {program};
-  if (responder != nullptr) {
+  const bool fastcgi = responder != nullptr || !socket.empty();
+  if (fastcgi) {
     program = kFastCgiClient;
-    arguments = {program, "-bind", "-connect", responder->socket()};
+    arguments = {program, "-bind", "-connect", responder != nullptr ? responder->socket() : socket};
   }
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
@@ -322,7 +329,7 @@ CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* 
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!std::getenv("SHOP_TEST_STDERR")) dup2(err_fd, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    if (responder) {
+    if (fastcgi) {
       // The responder's worker runs the program, under the limits.
     } else if (request.file_size_limit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
@@ -330,7 +337,7 @@ CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* 
                              static_cast<rlim_t>(request.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (request.address_space_limit > 0 && !responder) {
+    if (request.address_space_limit > 0 && !fastcgi) {
       struct rlimit limit = {static_cast<rlim_t>(request.address_space_limit),
                              static_cast<rlim_t>(request.address_space_limit)};
       setrlimit(RLIMIT_AS, &limit);
@@ -349,9 +356,9 @@ CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* 
   bool worker_killed = false;
   if (request.kill_after_us > 0) {
     std::this_thread::sleep_for(std::chrono::microseconds(request.kill_after_us));
-    if (!responder) {
+    if (!fastcgi) {
       kill(pid, SIGKILL);  // not yet reaped, so the pid is still this child's
-    } else if (!HasEnded(pid)) {
+    } else if (responder != nullptr && !HasEnded(pid)) {
       responder->KillWorkers();  // in the middle of the request
       worker_killed = true;
     }

@@ -121,6 +121,8 @@ class FastCgiResponder {
 
 // RunCgi's request sent to a running responder through cgi-fcgi.
 CgiResult RunFastCgi(FastCgiResponder& responder, const ShopDir& shop, CgiRequest request);
+// The same, to whatever serves FastCGI on the Unix socket `socket`.
+CgiResult RunFastCgiAt(const std::string& socket, const ShopDir& shop, CgiRequest request);
 // The FastCGI client the twin runs (Debian: libfcgi-bin).
 inline constexpr const char* kFastCgiClient = "/usr/bin/cgi-fcgi";
 

@@ -30,15 +30,13 @@ class SetDateShop : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     platform_.SetNow(kJune10);
-    SetPlatform(&platform_);
     platform_.PutFile("bazaro.ini",
                       "\"http://shop.example/bazaro.htm\"\r\nadmin@shop.example\r\n0\r\ncatalog.dat\r\n"
                       "3\r\nStock#\r\nDescription\r\nPrice\r\n0\r\n");
     platform_.PutFile("catalog.dat", "\"AB-100\",\"WIDGET\",\"2.50\"\r\n");
   }
-  void TearDown() override { SetPlatform(nullptr); }
-
   SimulatedPlatform platform_;
+  FileSystem files_{platform_};
 };
 
 TEST_F(SetDateShop, SweepCountsIdleDaysFromTheClock) {
@@ -47,7 +45,7 @@ TEST_F(SetDateShop, SweepCountsIdleDaysFromTheClock) {
   platform_.PutFile(CartFileName(idle), "\"1\",\"2\"\r\n", kJune10 - 8 * kDay);
   platform_.PutFile(CartFileName(busy), "\"1\",\"2\"\r\n", kJune10 - 6 * kDay);
   std::vector<std::string> removed;
-  SweepReport report = SweepShop(7, false, [&](const std::string& name) { removed.push_back(name); });
+  SweepReport report = SweepShop(files_, 7, false, [&](const std::string& name) { removed.push_back(name); });
   EXPECT_TRUE(report.failures.empty());
   EXPECT_EQ(removed, std::vector<std::string>{CartFileName(idle)});
   EXPECT_FALSE(platform_.FileBytes(CartFileName(idle)));
@@ -55,16 +53,16 @@ TEST_F(SetDateShop, SweepCountsIdleDaysFromTheClock) {
 }
 
 TEST_F(SetDateShop, OrdersAreDatedAndPurgedByTheClock) {
-  EXPECT_EQ(OrderDate(), "06/10/2026");
+  EXPECT_EQ(OrderDate(files_), "06/10/2026");
   OrderHeader order;
-  order.posted = OrderDate();
+  order.posted = OrderDate(files_);
   order.name = "Jane Roe";
-  order.number = SealCardNumber("4111111111111111");
+  order.number = SealCardNumber(files_, "4111111111111111");
   platform_.PutFile("681020-1.ord", OrderFileBytes(order, {}, Currency()));
-  auto purge = [](int days) {
+  auto purge = [this](int days) {
     std::vector<std::string> masked;
     auto mask = [&](const std::string& name) { masked.push_back(name); };
-    EXPECT_TRUE(PurgeCardNumbers(days, mask, [](const std::string&) {}).failures.empty());
+    EXPECT_TRUE(PurgeCardNumbers(files_, days, mask, [](const std::string&) {}).failures.empty());
     return masked;
   };
   platform_.SetNow(kJune10 + 30 * kDay);  // 10 July: exactly 30 days old

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace bazaro::admin {
 
 struct SweepReport {
@@ -30,7 +32,8 @@ std::string CallerOf(std::string_view name);
 // each name it would remove. Needs bazaro.ini (to know the catalog);
 // a file that cannot be removed is a failure of its own and the sweep goes
 // on.
-SweepReport SweepShop(int days, bool dry_run, const std::function<void(const std::string&)>& removed);
+SweepReport SweepShop(FileSystem& files, int days, bool dry_run,
+                      const std::function<void(const std::string&)>& removed);
 
 }  // namespace bazaro::admin
 

@@ -25,6 +25,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -105,7 +106,9 @@ pid_t StartWorker(int listen_fd, long max_requests, const sigset_t& parent_mask)
   // A web server that hangs up mid-page ends that request only.
   signal(SIGPIPE, SIG_IGN);
   sigprocmask(SIG_SETMASK, &parent_mask, nullptr);
-  _exit(RunWorker(listen_fd, max_requests));
+  // A full exit, so that a worker renewed after its requests is checked as
+  // a program ending is (the sanitizers' leak check).
+  std::exit(RunWorker(listen_fd, max_requests));
 }
 
 int RunPool(int listen_fd, const Options& options) {
@@ -227,6 +230,10 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "bazaro-fcgi: cannot listen on %s: %s\n", options.socket_path.c_str(), problem);
       return 1;
     }
+  }
+  if (options.socket_path.empty() && options.listen.empty() && FCGX_IsCGI()) {
+    std::fprintf(stderr, "bazaro-fcgi: descriptor 0 is no listening socket: give --socket or --listen\n");
+    return 1;
   }
   if (!options.socket_path.empty() || !options.listen.empty()) {
     const std::string& where = options.socket_path.empty() ? options.listen : options.socket_path;

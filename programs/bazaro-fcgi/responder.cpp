@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "files/file_system.h"
+#include "files/platform.h"
 #include "programs/bazaro/bazaro.h"
 #include "programs/cartdrop/cartdrop.h"
 #include "programs/cartfix/cartfix.h"
@@ -114,8 +115,14 @@ int RunWorker(int listen_fd, long max_requests) {
   Programs();  // made before the first request, not inside one
   FCGX_Request request;
   if (FCGX_InitRequest(&request, listen_fd, 0) != 0) return 1;
+  int status_of_worker = 0;
   for (long served = 0; served < max_requests && !stop_asked; ++served) {
-    if (FCGX_Accept_r(&request) < 0) break;
+    if (FCGX_Accept_r(&request) < 0) {
+      // The listen socket fails: a worker in its place would fail alike,
+      // and the pool waits before it starts one.
+      if (!stop_asked) status_of_worker = 1;
+      break;
+    }
     serving = 1;
     FastCgiExchange exchange(request);
     const char* script = FCGX_GetParam("SCRIPT_NAME", request.envp);
@@ -124,14 +131,15 @@ int RunWorker(int listen_fd, long max_requests) {
     if (program == nullptr) {
       SendNotFound(exchange);
     } else {
-      status = ServeRequest(*program, exchange, Files());
+      FileSystem files(PosixPlatform());
+      status = ServeRequest(*program, exchange, files);
     }
     FCGX_SetExitStatus(status, request.out);
     FCGX_Finish_r(&request);
     serving = 0;
   }
   FCGX_Free(&request, 0);
-  return 0;
+  return status_of_worker;
 }
 
 }  // namespace bazaro

@@ -20,7 +20,8 @@ const ProgramInfo* ProgramOfScript(std::string_view script_name);
 
 // Serves requests accepted on the FastCGI listen socket `listen_fd` until
 // `max_requests` have been served, the socket fails, or a stop was asked
-// for (StopWorker). Returns the worker's exit status.
+// for (StopWorker). Returns the worker's exit status: 1 when the socket
+// failed, else 0.
 int RunWorker(int listen_fd, long max_requests);
 
 // Asks the worker to stop: at once when it waits for a request, else once

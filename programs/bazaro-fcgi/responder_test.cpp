@@ -5,12 +5,15 @@
 // the pool.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -137,20 +140,24 @@ TEST(Responder, AnswersOnlyTheShopsScriptNames) {
   ShopDir shop;
   WriteShop(shop);
   FastCgiResponder responder(shop);
+  auto named = [](const std::string& script) {
+    CgiRequest request = Request("cartshow", kCallerAddr, "");
+    request.env["SCRIPT_NAME"] = script;
+    return request;
+  };
   for (const char* script : {"/cgi-bin/cartshow.exe", "cartshow.exe"}) {
-    EXPECT_EQ(RunFastCgi(responder, shop, {"cartshow", {{"SCRIPT_NAME", script}}}).out,
-              RunCgi(shop, {"cartshow", {{"SCRIPT_NAME", script}}}).out);
+    EXPECT_EQ(RunFastCgi(responder, shop, named(script)).out, RunCgi(shop, named(script)).out);
   }
   const std::string not_found = Header("Not Found", "#FFFFFF", "404 Not Found") +
                                 Lines({"<H1>Not Found</H1>", "This address names no program of the shop."}) +
                                 Footer();
   for (const char* script : {"/cartshow.exe/x", "/CARTSHOW.EXE", "/cartshow", "/bazaro-admin.exe", "/", ""}) {
     SCOPED_TRACE(script);
-    CgiResult result = RunFastCgi(responder, shop, {"cartshow", {{"SCRIPT_NAME", script}}});
+    CgiResult result = RunFastCgi(responder, shop, named(script));
     EXPECT_EQ(result.out, not_found);
     EXPECT_EQ(result.exit_code, 1);
   }
-  EXPECT_EQ(RunFastCgi(responder, shop, {"cartshow", {{"SCRIPT_NAME", kUnset}}}).out, not_found);
+  EXPECT_EQ(RunFastCgi(responder, shop, named(kUnset)).out, not_found);
 }
 
 TEST(Responder, AWorkerKilledWhileItWaitsForALockHarmsNoFile) {
@@ -262,6 +269,41 @@ TEST(Responder, TakesASocketPathOnlyFromAResponderGone) {
   waitpid(next, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_FALSE(std::filesystem::exists(running.socket()));  // removed at the end, being its own
+}
+
+// As a spawner starts it: the listening socket on descriptor 0, no option.
+TEST(Responder, ServesTheSocketItIsHandedOnDescriptorZero) {
+  ShopDir shop;
+  WriteShop(shop);
+  ShopDir sockets;
+  const std::string path = sockets.PathOf("spawned.sock");
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  pid_t spawned = fork();
+  if (spawned == 0) {
+    if (chdir(shop.path().c_str()) != 0) _exit(126);
+    dup2(listener, 0);
+    close(listener);
+    std::string program = ProgramPath("bazaro-fcgi");
+    execl(program.c_str(), program.c_str(), "--workers", "2", nullptr);
+    _exit(127);
+  }
+  close(listener);
+  CgiRequest request = Request("cartshow", kCallerAddr, "");
+  EXPECT_EQ(RunFastCgiAt(path, shop, request).out, RunCgi(shop, request).out);
+  kill(spawned, SIGTERM);
+  int status = 0;
+  waitpid(spawned, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // Without one, it says so rather than start workers that cannot serve.
+  CommandResult unhanded = RunCommand(shop.path(), "bazaro-fcgi", {});
+  EXPECT_EQ(unhanded.exit_code, 1);
+  EXPECT_NE(unhanded.err.find("descriptor 0 is no listening socket"), std::string::npos) << unhanded.err;
 }
 
 TEST(Responder, RefusesABadCommandLine) {

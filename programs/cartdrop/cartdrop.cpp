@@ -12,14 +12,15 @@ namespace {
 
 void DropCart(Context& context) {
   Page& page = context.page;
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kAllItems, &context.admin_email);
   std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   {
     // Not while another request of this cart adds to it or rewrites it. A
     // cart that is not there (KILL pressed twice) is as empty as a dropped one.
-    CartLock lock(stem);
-    DeleteCartIfPresent(cart);
+    CartLock lock(files, stem);
+    DeleteCartIfPresent(files, cart);
   }
   page.SendLine("<h2><center>");
   page.SendLine("Your Shopping Cart is now Empty");

@@ -32,15 +32,16 @@ void SendChangeForm(Page& page) {
 
 void EditCart(Context& context) {
   Page& page = context.page;
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
-  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem(context.cgi().REMOTE_ADDR.text()));
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kAllItems, &context.admin_email);
+  std::optional<CartContents> contents = ConsolidateAndReadCart(files, CallerStem(context.cgi().REMOTE_ADDR.text()));
   if (!contents) {
     page.SendLine("<center><b>Cart file not found!</b></center>");
   } else {
     double total = 0;
     page.SendLine("<center><h3>Shopping Cart Editor</h3></center>");
     SendCartHead(page, config, CartHead::kBase);
-    PriceCartLines(config, *contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
+    PriceCartLines(files, config, *contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
                                          double net) {
       total = net + total;
       SendCartRow(page, UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);

@@ -16,23 +16,24 @@
 #include "shopdata/catalog.h"
 #include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
-#include "text/numbers.h"
 #include "shopdata/shop_config.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 namespace {
 
 // The cart table. The closing "</tr>" of the head and of each row is the
 // one that opens the next pass over the cart lines.
-void SendFinalCart(Page& page, const ShopConfig& config, const CartContents& contents) {
+void SendFinalCart(Page& page, FileSystem& files, const ShopConfig& config, const CartContents& contents) {
   page.SendLine("<center><h3>Final Shopping Cart Contents</h3></center>");
   SendCartHead(page, config, CartHead::kBase);
   Currency total;
-  PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
-                                       double net) {
-    total.Add(net);
-    SendCartRow(page, UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);
-  });
+  PriceCartLines(files, config, contents,
+                 [&](const CartLine& line, const CatalogRecord& record, double unit_price, double net) {
+                   total.Add(net);
+                   SendCartRow(page, UserText(line.item.text), record, UserText(line.quantity.text), unit_price,
+                               net);
+                 });
   SendCartTotal(page, total);
 }
 
@@ -108,23 +109,24 @@ void SendOrderEntryForm(Page& page, const ShopConfig& config) {
 
 void ShowOrderForm(Context& context) {
   Page& page = context.page;
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kAllItems, &context.admin_email);
   std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   std::optional<CartContents> contents;
   {
     // Tidying the cart, the card-attempt rule and reading the cart happen
     // under the caller's cart lock: no addition or order runs in between.
-    CartLock lock(stem);
-    contents = ConsolidateCartLocked(cart);
-    if (CountCardAttempts(stem).value_or(0) >= MaxCardAttempts) {
-      DeleteCardAttemptFile(stem);
-      DeleteCart(cart);
+    CartLock lock(files, stem);
+    contents = ConsolidateCartLocked(files, cart);
+    if (CountCardAttempts(files, stem).value_or(0) >= MaxCardAttempts) {
+      DeleteCardAttemptFile(files, stem);
+      DeleteCart(files, cart);
       contents.reset();
     }
   }
   if (contents) {
-    SendFinalCart(page, config, *contents);
+    SendFinalCart(page, files, config, *contents);
     SendNotes(page, config);
     SendOrderEntryForm(page, config);
   } else {

@@ -10,19 +10,19 @@
 #include "shopdata/cart.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
-#include "text/numbers.h"
 #include "shopdata/shop_config.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 namespace {
 
 // Whether the cart, with this line added, can still be consolidated and so
 // shown; a cart that cannot be is left without the line.
-bool CartTakes(const std::string& cart, const std::string& item, const std::string& quantity) {
+bool CartTakes(FileSystem& files, const std::string& cart, const std::string& item, const std::string& quantity) {
   CartLine added;
   added.item.text = item;
   added.quantity.text = quantity;
-  std::optional<CartContents> contents = ReadCartIfPresent(cart);
+  std::optional<CartContents> contents = ReadCartIfPresent(files, cart);
   return CartMergesWith(contents ? contents->lines : std::vector<CartLine>(), added);
 }
 
@@ -43,7 +43,8 @@ void SendRefusal(Page& page, std::string_view message) {
 
 void AddToCart(Context& context) {
   Page& page = context.page;
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kAllItems, &context.admin_email);
   std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   double total = 0;
@@ -62,24 +63,24 @@ void AddToCart(Context& context) {
   } else {
     if (LeadingNumber(quantity.text()) > 9999) quantity = UserText("9999");
     // The check and the append are one step for this cart.
-    CartLock lock(stem);
+    CartLock lock(files, stem);
     double item_number = LeadingNumber(item.text());
     if (item_number < -32768 || item_number > 32767) {
       SendRefusal(page, "<center><b>Oops! Item# is out of range!</b></center>");
-    } else if (!CartTakes(cart, item.text(), quantity.text())) {
+    } else if (!CartTakes(files, cart, item.text(), quantity.text())) {
       SendRefusal(page, "<center><b>Oops! Quantity is out of range!</b></center>");
     } else {
       SendCartHead(page, config, CartHead::kEach);
       CatalogRecord record;
       record.field.fill(std::string(1, '0'));  // fields the catalog lacks show as 0
-      ReadCatalogRecord(config, item.text(), record);
+      ReadCatalogRecord(files, config, item.text(), record);
       double unit_price = LeadingNumber(record[3]);
       double net = LeadingNumber(quantity.text()) * unit_price;
       total = net + total;
       SendCartRow(page, item, record, quantity, unit_price, net);
       SendCartTotal(page, total);
       page.SendLine("<br>");
-      AppendCartLine(cart, ItemLine({item.text(), quantity.text()}));
+      AppendCartLine(files, cart, ItemLine({item.text(), quantity.text()}));
       page.SendLine("<table width=100%>");
       page.SendLine("<tr><td><center><b>");
       page.SendLine("<a href=\"cartshow.exe\">VIEW CART</a><br>");

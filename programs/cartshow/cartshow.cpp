@@ -43,15 +43,16 @@ void SendCommandBar(Page& page) {
 
 void ShowCart(Context& context) {
   Page& page = context.page;
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
-  std::optional<CartContents> contents = ConsolidateAndReadCart(CallerStem(context.cgi().REMOTE_ADDR.text()));
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kAllItems, &context.admin_email);
+  std::optional<CartContents> contents = ConsolidateAndReadCart(files, CallerStem(context.cgi().REMOTE_ADDR.text()));
   if (!contents) {
     page.SendLine("<center><b>Your Cart is Empty</b></center>");
   } else {
     Currency total;
     page.SendLine("<center><h3>Your Shopping Cart Contents</h3></center>");
     SendCartHead(page, config, CartHead::kEach);
-    PriceCartLines(config, *contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
+    PriceCartLines(files, config, *contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
                                          double net) {
       total.Add(net);
       SendCartRow(page, UserText(line.item.text), record, UserText(line.quantity.text), unit_price, net);

@@ -5,20 +5,21 @@
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/catalog.h"
-#include "text/numbers.h"
 #include "shopdata/shop_config.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 namespace {
 
 void LookUpRecord(Context& context) {
   Page& page = context.page;
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kAllItems, &context.admin_email);
   page.SendLine("<center><h3>Database Lookup</h3></center>");
   double n = LeadingNumber(context.GetFormField("field1").text());
   int16_t shown = ToInt16(n);
 
-  ItemReader catalog(config.CatalogPath, FileTrust::kStaffFile);
+  ItemReader catalog(files, config.CatalogPath, FileTrust::kStaffFile);
   page.SendLine("<table border=5 width=100% bgcolor=\"C0FFFF\">");
   page.SendLine("<tr>");
   page.SendLine("<td><center><b><font size=\"-1\" color=\"red\">Item#</font></b></center></td>");

@@ -12,8 +12,9 @@ namespace {
 
 void ListOrders(Context& context) {
   Page& page = context.page;
+  FileSystem& files = context.files;
   page.SendLine("<center><h4>Select Order:</h4></center>");
-  std::vector<std::string> names = ListOrderFilesNewestFirst();
+  std::vector<std::string> names = ListOrderFilesNewestFirst(files);
   page.SendLine(" ");
   page.SendLine("<form action=\"ordsheet.exe\" method=\"post\">");
   page.SendLine("<b>");

@@ -20,10 +20,10 @@
 #include "shopdata/catalog.h"
 #include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
-#include "text/numbers.h"
 #include "shopdata/order_file.h"
 #include "shopdata/shop_config.h"
 #include "text/letter_case.h"
+#include "text/numbers.h"
 #include "text/shop_error.h"
 
 namespace bazaro {
@@ -33,7 +33,7 @@ namespace {
 // number sealed.
 OrderHeader FormValues(Context& context) {
   OrderHeader h;
-  h.posted = OrderDate();
+  h.posted = OrderDate(context.files);
   h.name = context.GetFormField("field1").text();
   h.company = context.GetFormField("field2").text();
   h.addr1 = context.GetFormField("field3").text();
@@ -46,7 +46,7 @@ OrderHeader FormValues(Context& context) {
   h.fax = context.GetFormField("field9").text();
   h.email = context.GetFormField("field10").text();
   h.card = context.GetFormField("field11").text();
-  h.number = SealCardNumber(context.GetFormField("field12").text());
+  h.number = SealCardNumber(context.files, context.GetFormField("field12").text());
   h.expires = context.GetFormField("field13").text();
   h.cod = context.GetFormField("field14").text();
   h.comment = context.GetFormField("field15").text();
@@ -56,14 +56,15 @@ OrderHeader FormValues(Context& context) {
 // One item block per line of the consolidated cart, priced from the
 // catalog. A total of 0 or below (a catalog price of 0 or below) is no
 // order: it raises an error naming it, and nothing is stored.
-std::vector<OrderItem> CollectItems(const ShopConfig& config, const CartContents& contents, Currency& total) {
+std::vector<OrderItem> CollectItems(FileSystem& files, const ShopConfig& config, const CartContents& contents,
+                                    Currency& total) {
   std::vector<OrderItem> items;
   items.reserve(contents.lines.size());
-  PriceCartLines(config, contents, [&](const CartLine& line, const CatalogRecord& record, double unit_price,
-                                       double net) {
-    total.Add(net);
-    items.push_back(MakeOrderItem(line.item, line.quantity.text, record, unit_price, net));
-  });
+  PriceCartLines(files, config, contents,
+                 [&](const CartLine& line, const CatalogRecord& record, double unit_price, double net) {
+                   total.Add(net);
+                   items.push_back(MakeOrderItem(line.item, line.quantity.text, record, unit_price, net));
+                 });
   if (total.ten_thousandths() <= 0) {
     throw ShopError(kInvalidArgument, "Order total " + AmountFormat(total) + " is not above 0 (catalog prices).");
   }
@@ -87,28 +88,29 @@ void SendThankYou(Page& page, const ShopConfig& config, const std::string& order
 
 void PlaceOrder(Context& context) {
   Page& page = context.page;
-  ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames, &context.admin_email);
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kThroughFieldNames, &context.admin_email);
   std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
-  std::string order_number = NextOrderFileName(stem);
+  std::string order_number = NextOrderFileName(files, stem);
 
   // From the test for the cart to its deletion the cart is the caller's
   // alone: a form sent twice stores one order, the second finds no cart.
-  CartLock lock(stem);
+  CartLock lock(files, stem);
   // The order holds what the cart page shows: the lines of one item summed
   // (a line added after the order form was opened joins its item), items at
   // 0 or below left out. The cart file itself is not rewritten.
-  std::optional<CartContents> contents = ReadCartIfPresent(cart);
+  std::optional<CartContents> contents = ReadCartIfPresent(files, cart);
   if (contents) contents = ConsolidatedContents(*contents);
   if (!contents || contents->lines.empty()) {
     page.SendLine("<center><b>Your Cart is Empty</b></center>");
   } else {
     std::string card_number = context.GetFormField("field12").text();
     if (!CheckCardNumber(card_number)) {
-      double attempts = RecordCardAttempt(stem);
+      double attempts = RecordCardAttempt(files, stem);
       if (attempts >= MaxCardAttempts) {
-        DeleteCart(cart);
-        DeleteCardAttemptFile(stem);
+        DeleteCart(files, cart);
+        DeleteCardAttemptFile(files, stem);
         page.SendLine("<center><b>Too many tries! All data deleted!</b></center>");
         page.SendLine("<center><b><font color=\"red\">You are calling from " + context.cgi().REMOTE_ADDR +
                  "</font></b></center>");
@@ -123,17 +125,17 @@ void PlaceOrder(Context& context) {
       page.SendLine("<center><b>Press the BACK key of your browser to re-enter.</b></center>");
     } else {
       Currency total;
-      std::vector<OrderItem> items = CollectItems(config, *contents, total);
+      std::vector<OrderItem> items = CollectItems(files, config, *contents, total);
       // A key rotation waits for an order with a card number, from sealing
       // the number to storing the order, before it looks for the orders to
       // seal anew.
       std::optional<CardKeyInUse> key_in_use;
-      if (!card_number.empty()) key_in_use.emplace();
-      std::string stored = WriteOrderFile(stem, order_number, FormValues(context), items, total);
+      if (!card_number.empty()) key_in_use.emplace(files);
+      std::string stored = WriteOrderFile(files, stem, order_number, FormValues(context), items, total);
       // The order is on the disk: whatever happens now, the customer is
       // thanked. The cart cannot be missing under the lock; an undeletable
       // one stays.
-      ForgetCartAfterOrder(stem);
+      ForgetCartAfterOrder(files, stem);
       SendThankYou(page, config, stored);
     }
   }

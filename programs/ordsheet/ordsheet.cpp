@@ -36,10 +36,12 @@ std::string Value(const std::string& text) { return "value=\"" + UserText(text) 
 // when that line cannot be written, masked. A number that shows nothing
 // more than its mask (empty, already masked, unreadable) is not logged.
 std::string CardNumberToShow(Context& context, const OrderHeader& h, const std::string& order_file) {
-  std::string number = ShownCardNumber(h.number);
+  FileSystem& files = context.files;
+  std::string number = ShownCardNumber(files, h.number);
   if (number == kUnreadableNumber || MaskedCardNumber(number) == number) return number;
-  CardView view{UtcTimestamp(context.files.Now()), context.cgi().REMOTE_USER.text(), context.cgi().REMOTE_ADDR.text(), order_file};
-  return RecordCardView(view) ? number : MaskedCardNumber(number);
+  CardView view{UtcTimestamp(files.Now()), context.cgi().REMOTE_USER.text(), context.cgi().REMOTE_ADDR.text(),
+                order_file};
+  return RecordCardView(files, view) ? number : MaskedCardNumber(number);
 }
 
 // A stored text without the blanks that pad it to its width in the file.
@@ -67,19 +69,20 @@ void SendStoredItemRow(Page& page, const OrderItem& block) {
 
 void ShowOrderSheet(Context& context) {
   Page& page = context.page;
+  FileSystem& files = context.files;
   std::string name = SheetFileName(context.GetFormField("field1").text());
   // Only a plain name of the shop's directory is opened, matched ignoring case.
   std::optional<std::string> file;
-  if (IsPlainFileName(name)) file = FindFileIgnoringCase(name);
+  if (IsPlainFileName(name)) file = FindFileIgnoringCase(files, name);
   if (!file) {
     page.SendLine("<center><b>Cart File not found</b></center>");
     page.SendFooter();
     return;
   }
 
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kAllItems, &context.admin_email);
   page.SendLine("<center><h3>Shopping Cart Order</h3></center>");
-  ItemReader order(*file);
+  ItemReader order(files, *file);
   OrderHeader h = ReadOrderHeader(order);
 
   page.SendLine("<form action=\"ordpost.exe\" method=\"post\">");

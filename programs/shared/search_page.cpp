@@ -7,12 +7,12 @@
 
 #include "runtime/frame.h"
 #include "runtime/response.h"
-#include "text/shop_error.h"
 #include "runtime/user_text.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
 #include "text/letter_case.h"
 #include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 
@@ -101,7 +101,8 @@ void SendNextPageForm(Page& page, const SearchStyle& style, const UserText& text
 void SearchCatalog(Context& context, const SearchStyle& style, const ShopConfig& config, const std::string& text,
                    double item, int32_t start) {
   Page& page = context.page;
-  ItemReader catalog(config.CatalogPath, FileTrust::kStaffFile);
+  FileSystem& files = context.files;
+  ItemReader catalog(files, config.CatalogPath, FileTrust::kStaffFile);
   size_t skip = LinesBefore(item + 1);  // the whole part of a positive item
   if (catalog.SkipLines(skip) < skip) Raise(kInputPastEnd);
   SendTableHead(page, config);
@@ -150,7 +151,7 @@ void SearchCatalog(Context& context, const SearchStyle& style, const ShopConfig&
     page.SendLine("<center><b>No match for <font color=\"red\">" + shown_text + "</font> was found ...</b></center>");
     // One line per search, whatever the caller typed; a long text is cut, the
     // search itself used all of it.
-    ItemWriter log("notfound.log", ItemWriter::Mode::kAppend);
+    ItemWriter log(files, "notfound.log", ItemWriter::Mode::kAppend);
     log.WriteItems({Item::CallerLine(std::string_view(text).substr(0, kLoggedSearchText))});
   } else {
     page.SendLine("<center><b>No match for " + shown_text + " was found ...</b></center>");
@@ -161,7 +162,8 @@ void SearchCatalog(Context& context, const SearchStyle& style, const ShopConfig&
 
 void SearchPage(Context& context, const SearchStyle& style) {
   Page& page = context.page;
-  ShopConfig config = ReadShopConfig(style.config_scope, &context.admin_email);
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, style.config_scope, &context.admin_email);
   page.SendLine(style.heading);
   UserText field1 = context.GetFormField("field1");
   double item = LeadingNumber(context.GetFormField("field2").text());

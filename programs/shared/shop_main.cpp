@@ -9,8 +9,8 @@ namespace {
 // The charset first: a page head the programs cannot use is reported on an
 // error page that already names it, and without the head that failed.
 void DressPages(Context& context) {
-  context.SetShopCharset(ReadShopSettings().charset);
-  context.page.SetHead(ReadPageHead());
+  context.SetShopCharset(ReadShopSettings(context.files).charset);
+  context.page.SetHead(ReadPageHead(context.files));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
 #include "shopdata/money.h"
-#include "text/numbers.h"
 #include "shopdata/shop_config.h"
+#include "text/numbers.h"
 
 namespace bazaro {
 namespace {
@@ -27,12 +27,13 @@ const CartLine* LineOfRow(const UserText& row, const CartContents& contents) {
 
 void ZeroCartRow(Context& context) {
   Page& page = context.page;
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, &context.admin_email);
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kAllItems, &context.admin_email);
   std::string stem = CallerStem(context.cgi().REMOTE_ADDR.text());
   std::string cart = CartFileName(stem);
   // The row is read and cancelled as one step for this cart.
-  CartLock lock(stem);
-  std::optional<CartContents> read = ReadCartIfPresent(cart);
+  CartLock lock(files, stem);
+  std::optional<CartContents> read = ReadCartIfPresent(files, cart);
   if (!read) {
     page.SendLine("<center><b>Shopping Cart not found</b></center>");
   } else {
@@ -55,7 +56,7 @@ void ZeroCartRow(Context& context) {
     } else {
       SendCartHead(page, config, CartHead::kBase);
       CatalogRecord record;
-      ReadCatalogRecord(config, line->item.text, record);
+      ReadCatalogRecord(files, config, line->item.text, record);
       double unit_price = LeadingNumber(record[3]);
       double net = LeadingNumber(line->quantity.text) * unit_price;
       // Beyond a million either way the line is left alone, its table open.
@@ -64,7 +65,7 @@ void ZeroCartRow(Context& context) {
                     AmountFormatNoLeadingZero);
         page.SendLine("</table>");
         page.SendLine("<br>");
-        AppendCartLine(cart, ItemLine({cancel.item, cancel.quantity}));
+        AppendCartLine(files, cart, ItemLine({cancel.item, cancel.quantity}));
         page.SendLine("<hr width=75%>");
         page.SendLine("<font color=\"red\"><center><b><blink>" + record[1] +
                  " has been set to zero quantity.</blink></b></center></font>");
