@@ -14,7 +14,7 @@ TestShop FormShop(const std::string& fax = "1-800-555-0199") {
 }
 
 // The order form shows the cart under its own heading.
-std::string TableHead() { return Lines({"<center><h3>Final Shopping Cart Contents</h3></center>"}) + HeadBase(); }
+std::string FinalCartHead() { return Lines({"<center><h3>Final Shopping Cart Contents</h3></center>"}) + HeadBase(); }
 
 std::string Notes(bool fax_line, const std::string& fax = "1-800-555-0199") {
   std::string notes = Lines({
@@ -101,7 +101,7 @@ TEST(Cartform, ConsolidatesTheCartAndShowsItWithTheOrderForm) {
   shop.Write("681020.txt", Lines({"\"2\",\"1\"", "\"1\",\"3\"", "\"2\",\"2\"", "\"3\",\"1\""}));
   shop.Write("681020.bad", "\"1\"\r\n\"1\"\r\n");  // two failures: below the limit
   EXPECT_EQ(Get(shop, "cartform").out,
-            Header("CARTFORM") + TableHead() + Row("2", "CD-200", "GADGET, LARGE", "3", "$1,234.50", "$3,703.50") +
+            Header("CARTFORM") + FinalCartHead() + Row("2", "CD-200", "GADGET, LARGE", "3", "$1,234.50", "$3,703.50") +
                 Row("1", "AB-100", "WIDGET", "3", "$2.50", "$7.50") +
                 Row("3", "EF-300", "GIZMO", "1", "$0.50", "$0.50") +
                 TotalRows("$3,711.50") + Notes(true) + Form(true) + kPageEnd);
@@ -114,7 +114,7 @@ TEST(Cartform, AnEmptyCartStillGetsTheForm) {
   FormShop().WriteTo(shop);
   shop.Write("681020.txt", Lines({"\"1\",\"2\"", "\"1\",-2"}));
   EXPECT_EQ(Get(shop, "cartform").out,
-            Header("CARTFORM") + TableHead() + TotalRows("$0.00") + Notes(true) + Form(true) + kPageEnd);
+            Header("CARTFORM") + FinalCartHead() + TotalRows("$0.00") + Notes(true) + Form(true) + kPageEnd);
   EXPECT_EQ(shop.Read("681020.txt"), "");
 }
 
@@ -122,7 +122,7 @@ TEST(Cartform, NoCardSectionAndNoFaxLineWhenTheShopHasNeither) {
   ShopDir shop;
   FormShop("0-000-000-0000").CardTypes({}).WriteTo(shop);
   shop.Write("681020.txt", Lines({"\"1\",\"1\""}));
-  EXPECT_EQ(Get(shop, "cartform").out, Header("CARTFORM") + TableHead() +
+  EXPECT_EQ(Get(shop, "cartform").out, Header("CARTFORM") + FinalCartHead() +
                                            Row("1", "AB-100", "WIDGET", "1", "$2.50", "$2.50") + TotalRows("$2.50") +
                                            Notes(false) + Form(false) + kPageEnd);
 }
