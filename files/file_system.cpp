@@ -514,8 +514,7 @@ bool IsTemporaryFileName(std::string_view name) {
     std::string_view rest = name.substr(0, name.size() - kSuffix.size());
     if (rest[rest.size() - 7] == '.' && is_unique_part(rest.substr(rest.size() - 6))) return true;
   }
-  constexpr std::string_view kOldKeyPrefix = "bazaro.key.";
-  return name.starts_with(kOldKeyPrefix) && is_unique_part(name.substr(kOldKeyPrefix.size()));
+  return false;
 }
 
 bool MatchesIgnoringCase(std::string_view name, std::string_view pattern) {

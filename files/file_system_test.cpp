@@ -246,7 +246,7 @@ TEST(OtherHost, ANameThatStaysStaleLongerThanTheCachesLastIsAnErrorAndChangesNot
 
 TEST(Names, TemporaryFilesAndPatterns) {
   for (const char* name : {"681020.txt.a1B2c3.tmp", "681020-1.ord.Q00001.tmp", "bazaro.key.XyZ123.tmp",
-                           "681020-order.AbCdEf.tmp", "bazaro.key.AbCdEf"}) {
+                           "681020-order.AbCdEf.tmp"}) {
     EXPECT_TRUE(IsTemporaryFileName(name)) << name;
   }
   for (const char* name : {"681020.txt", "681020.bad", "681020.lck", "681020-1.ord", "bazaro.key", "bazaro.ini",

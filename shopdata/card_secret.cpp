@@ -197,8 +197,6 @@ std::optional<std::string> OpenSealed(const KeysOnDisk& keys, std::string_view s
 
 }  // namespace
 
-std::string NextCardKeyFile(const std::string& key_path) { return key_path + ".next"; }
-
 bool IsSealedNumber(std::string_view stored) {
   return stored.starts_with(kLegacyPrefix) || stored.starts_with(kPrefix);
 }
@@ -236,7 +234,7 @@ std::string MaskedCardNumber(std::string_view number) {
   return masked;
 }
 
-CardKeyInUse::CardKeyInUse(const std::string& key_path) : held_(Files().Lock(key_path + ".lck")) {}
+CardKeyInUse::CardKeyInUse(const std::string& key_path) : held_(Files().Lock(CardKeyLockFile(key_path))) {}
 
 CardKeyInUse::~CardKeyInUse() = default;
 
@@ -247,7 +245,7 @@ KeyMade MakeCardKey(const std::string& key_path) {
 }
 
 std::unique_ptr<HeldLock> LockCardKeyRotation(const std::string& key_path) {
-  return Files().Lock(Beside(key_path, "bazaro.rotation.lck"));
+  return Files().Lock(KeyRotationLockFile(key_path));
 }
 
 KeyRotation RotateCardKey(const std::function<void(const std::string&)>& resealed, const std::string& key_path) {

@@ -30,15 +30,13 @@
 #include <string_view>
 #include <vector>
 
+#include "shopdata/shop_files.h"
+
 namespace bazaro {
 
 class HeldLock;
 
-inline constexpr const char* kCardKeyFile = "bazaro.key";
 inline constexpr const char* kUnreadableNumber = "(unreadable)";
-
-// The name of the key a rotation brings in: the key file's name + ".next".
-std::string NextCardKeyFile(const std::string& key_path = kCardKeyFile);
 
 // Whether a stored NUMBER value is sealed (either form).
 bool IsSealedNumber(std::string_view stored);

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace bazaro {
+#include "shopdata/shop_files.h"
 
-inline constexpr const char* kCardViewsFile = "card-views.log";
+namespace bazaro {
 
 struct CardView {
   std::string time;     // "2026-12-13T08:10:00Z"

@@ -68,8 +68,6 @@ std::string OrderDate() {
   return text;
 }
 
-std::string OrderFileName(const std::string& stem, int k) { return stem + "-" + std::to_string(k) + ".ord"; }
-
 std::string NextOrderFileName(const std::string& stem) {
   for (int k = 1;; ++k) {
     if (k > kMaxOrdersPerStem) Raise(kOverflow);

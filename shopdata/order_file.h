@@ -16,6 +16,7 @@
 #include "shopdata/catalog.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/money.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro {
 
@@ -56,9 +57,6 @@ OrderItem MakeOrderItem(const ItemValue& item, std::string_view quantity, const 
 
 // Today's local date as MM/DD/YYYY.
 std::string OrderDate();
-
-// "<stem>-<k>.ord".
-std::string OrderFileName(const std::string& stem, int k);
 
 // The first name "<stem>-<k>.ord", k = 1, 2, ..., that no file holds (the
 // first gap wins). Creates nothing. Past 32,768 names the overflow error.

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shopdata/shop_files.h"
+
 namespace bazaro {
 
 // Every file whose name ends in ".ord" (letter case ignored), in the order
@@ -20,8 +22,6 @@ std::vector<std::string> ListOrderFiles(const std::string& directory = ".");
 // newest first, and among equal times by name in byte order. A file gone
 // before its time is taken is listed last.
 std::vector<std::string> ListOrderFilesNewestFirst(const std::string& directory = ".");
-// Whether ListOrderFiles lists a file of this name.
-bool IsOrderFileName(std::string_view name);
 
 // The file of the directory whose name equals `name` ignoring letter case:
 // the one spelt exactly so when there is one, else the first in byte order.

@@ -2,12 +2,13 @@
 
 #include "text/shop_error.h"
 #include "shopdata/item_reader.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro {
 
 ShopConfig ReadShopConfig(ConfigScope scope, void (*on_admin_address)(std::string)) {
   ShopConfig config;
-  ItemReader reader("bazaro.ini", FileTrust::kStaffFile);
+  ItemReader reader(kShopConfigFile, FileTrust::kStaffFile);
   config.HomePageUrl = reader.ReadItem();
   config.AdminEmail = reader.ReadItem();
   if (on_admin_address != nullptr) on_admin_address(config.AdminEmail);

@@ -23,6 +23,7 @@
 #include "programs/bazaro-admin/sweep.h"
 #include "files/file_system.h"
 #include "shopdata/card_secret.h"
+#include "shopdata/shop_files.h"
 #include "text/shop_error.h"
 
 namespace bazaro::admin {
@@ -72,7 +73,7 @@ int Check(const std::vector<std::string>& args) {
   if (!args.empty()) throw UsageError{"check takes no options"};
   CheckReport report = CheckShop();
   for (const Problem& problem : report.problems) Print(ProblemLine(problem) + "\n");
-  std::string summary = "bazaro.ini";
+  std::string summary = kShopConfigFile;
   if (report.catalog_checked) {
     summary += ", " + report.catalog_path + " (" + std::to_string(report.records) +
                (report.records == 1 ? " record)" : " records)");

@@ -12,6 +12,7 @@
 #include "text/numbers.h"
 #include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
+#include "shopdata/shop_files.h"
 #include "text/letter_case.h"
 
 namespace bazaro::admin {
@@ -19,7 +20,7 @@ namespace bazaro::admin {
 namespace {
 
 constexpr size_t kMaxRecords = 32767;  // item numbers are 16-bit numbers
-constexpr const char* kConfigFile = "bazaro.ini";
+constexpr const char* kConfigFile = kShopConfigFile;
 constexpr const char* kPastEnd = "\"Read past the end of the file\"";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

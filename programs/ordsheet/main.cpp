@@ -13,19 +13,12 @@
 #include "shopdata/card_views.h"
 #include "shopdata/order_file.h"
 #include "shopdata/order_listing.h"
+#include "shopdata/shop_files.h"
 #include "shopdata/shop_config.h"
 #include "text/letter_case.h"
 
 namespace bazaro {
 namespace {
-
-// The order file name from "field1": upper-cased, with ".ord" added unless
-// it already holds ".ORD".
-std::string SheetFileName(const std::string& field) {
-  std::string name = UpperCase(field);
-  if (name.find(".ORD") == std::string::npos) name += ".ord";
-  return name;
-}
 
 // A value as the sheet's input boxes carry it: value="...", escaped.
 std::string Value(const std::string& text) { return "value=\"" + UserText(text) + "\""; }
@@ -65,7 +58,7 @@ void SendStoredItemRow(const OrderItem& block) {
 }
 
 void ShowOrderSheet() {
-  std::string name = SheetFileName(GetFormField("field1").text());
+  std::string name = OrderFileNameAsEntered(GetFormField("field1").text());
   // Only a plain name of the shop's directory is opened, matched ignoring case.
   std::optional<std::string> file;
   if (IsPlainFileName(name)) file = FindFileIgnoringCase(name);

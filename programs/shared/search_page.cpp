@@ -11,6 +11,7 @@
 #include "runtime/user_text.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
+#include "shopdata/shop_files.h"
 #include "text/letter_case.h"
 #include "text/numbers.h"
 
@@ -149,7 +150,7 @@ void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std
     SendLine("<center><b>No match for <font color=\"red\">" + shown_text + "</font> was found ...</b></center>");
     // One line per search, whatever the caller typed; a long text is cut, the
     // search itself used all of it.
-    ItemWriter log("notfound.log", ItemWriter::Mode::kAppend);
+    ItemWriter log(kNotFoundLog, ItemWriter::Mode::kAppend);
     log.WriteItems({Item::CallerLine(std::string_view(text).substr(0, kLoggedSearchText))});
   } else {
     SendLine("<center><b>No match for " + shown_text + " was found ...</b></center>");
