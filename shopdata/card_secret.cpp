@@ -201,6 +201,18 @@ bool IsSealedNumber(std::string_view stored) {
   return stored.starts_with(kLegacyPrefix) || stored.starts_with(kPrefix);
 }
 
+bool AnyOrderHoldsSealedNumber(const std::string& directory) {
+  const std::string number_line = "\"" + std::string(CardNumberField().label) + "\",\"";
+  for (const std::string& name : ListOrderFiles(directory)) {
+    ItemReader order(directory == "." ? name : directory + "/" + name);
+    while (!order.AtEnd()) {
+      std::string_view line = order.ReadLineView();
+      if (line.starts_with(number_line) && IsSealedNumber(line.substr(number_line.size()))) return true;
+    }
+  }
+  return false;
+}
+
 std::string SealCardNumber(std::string_view number, const std::string& key_path) {
   if (number.empty()) return "";
   StartSodium();

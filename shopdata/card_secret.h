@@ -56,6 +56,13 @@ std::string SealCardNumber(std::string_view number, const std::string& key_path 
 // names, or "(unreadable)" when no key on disk opens it.
 std::string ShownCardNumber(std::string_view stored, const std::string& key_path = kCardKeyFile);
 
+// True when an order file of the directory (ListOrderFiles) holds a card
+// number sealed with one of the shop's keys: a line beginning "NUMBER","enc
+// (IsSealedNumber). Every line is looked at, wherever it stands, so an
+// order whose lines were shifted still counts. An order that cannot be read
+// raises its file error.
+bool AnyOrderHoldsSealedNumber(const std::string& directory = ".");
+
 // The number with every character but its last four as "*"; a number of
 // four characters or fewer as it stands.
 std::string MaskedCardNumber(std::string_view number);

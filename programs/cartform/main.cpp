@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "programs/shared/cart_table.h"
+#include "programs/shared/order_form_boxes.h"
 #include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
@@ -15,6 +16,7 @@
 #include "shopdata/catalog.h"
 #include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
+#include "shopdata/order_file.h"
 #include "text/numbers.h"
 #include "shopdata/shop_config.h"
 
@@ -54,40 +56,15 @@ void SendNotes(const ShopConfig& config) {
 void SendOrderEntryForm(const ShopConfig& config) {
   SendLine(std::string_view("<form action=\"ordpost.exe\" method=\"post\">"));
   SendLine(std::string_view("<table width=100%><tr><td>"));
-  SendLine(std::string_view(
-      "<b>Name: <input type=\"text\" name=\"field1\" size=25> Company: <input type=\"text\" name=\"field2\" size=25></b>"));
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine(std::string_view("<b>Billing Address 1: <input type=\"text\" name=\"field3\" size=40></b></td>"));
-  SendLine(std::string_view("</tr><tr><td>"));
-  SendLine(std::string_view("<b>Billing Address 2: <input type=\"text\" name=\"field4\" size=40></b>"));
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine(std::string_view(
-      "<b>City: <input type=\"text\" name=\"field5\" size=40> ST: <input type=\"text\" name=\"field6\" size=2> "
-      "Zip: <input type=\"text\" name=\"field7\" size=12></b>"));
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine(std::string_view(
-      "<b>Country <font size=\"-1\">(leave blank for USA) </font><input type=\"text\" name=\"field16\" "
-      "size=\"40\"></b>"));
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine(std::string_view(
-      "<b>Voice Phone: <input type=\"text\" name=\"field8\" size=25> Fax: <input type=\"text\" name=\"field9\" "
-      "size=25></b>"));
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine(std::string_view("<b>Email address: <input type=\"text\" name=\"field10\" size=30></b>"));
-  SendLine(std::string_view("</td></tr><tr><td>"));
+  SendAddressBoxes(nullptr);
   if (config.CardTypeCount != 0) {
-    SendLine(std::string_view("<b>If this is a credit card order enter your card type:"));
+    SendLine("<b>" + std::string(OrderFormCaption("field11")));
     SendLine(std::string_view("<SELECT NAME=\"field11\" >"));
     for (int i = 1; i <= config.CardTypeCount; ++i) SendLine("<option>" + config.CardTypes[i]);
     SendLine(std::string_view("</SELECT>"));
-    SendLine(std::string_view(
-        "<br>Card #: <input type=\"text\" name=\"field12\" size=30> Expiration Date: <input type=\"text\" "
-        "name=\"field13\" size=5>"));
+    SendLine("<br>" + CaptionedBoxes({"field12", "field13"}, nullptr));
   }
-  SendLine(std::string_view("<p><b>Special Instructions: </b>"));
+  SendLine("<p><b>" + std::string(OrderFormCaption("field14")) + "</b>");
   SendLine(std::string_view("<SELECT NAME=\"field14\" >"));
   SendLine("<option>" + std::string(27, ' '));
   SendLine(std::string_view("<option> Contact me before shipping"));
@@ -96,8 +73,10 @@ void SendOrderEntryForm(const ShopConfig& config) {
   SendLine(std::string_view("</SELECT>"));
   SendLine(std::string_view("</td></tr>"));
   SendLine(std::string_view("<tr><td>"));
-  SendLine(std::string_view("<b>Enter comments or Shipping Address here.</b><br>"));
-  SendLine(std::string_view("<TEXTAREA NAME=\"Field15\" COLS=\"63\" ROWS=\"8\" WRAP=VIRTUAL></TEXTAREA><br>"));
+  const OrderHeaderField& comment = OrderFormField("Field15");
+  SendLine("<b>" + std::string(comment.caption) + ".</b><br>");
+  SendLine("<TEXTAREA NAME=\"" + std::string(comment.form_field) + "\" COLS=\"" + std::to_string(comment.size) +
+           "\" ROWS=\"8\" WRAP=VIRTUAL></TEXTAREA><br>");
   SendLine(std::string_view("</td></tr>"));
   SendLine(std::string_view("<tr><td>"));
   SendLine(std::string_view("<input type=\"submit\" value=\"Send Order\"><input type=\"reset\" value=\"Cancel this NOW!\">"));

@@ -21,8 +21,8 @@
 #include "shopdata/money.h"
 #include "text/numbers.h"
 #include "shopdata/order_file.h"
+#include "shopdata/order_placing.h"
 #include "shopdata/shop_config.h"
-#include "text/letter_case.h"
 #include "text/shop_error.h"
 
 namespace bazaro {
@@ -31,25 +31,7 @@ namespace {
 // The form's values in the order of the order file's header; the card
 // number sealed.
 OrderHeader FormValues() {
-  OrderHeader h;
-  h.posted = OrderDate();
-  h.name = GetFormField("field1").text();
-  h.company = GetFormField("field2").text();
-  h.addr1 = GetFormField("field3").text();
-  h.addr2 = GetFormField("field4").text();
-  h.city = GetFormField("field5").text();
-  h.state = UpperCase(GetFormField("field6").text(), ShopCharset());
-  h.zip = GetFormField("field7").text();
-  h.country = GetFormField("field16").text();
-  h.phone = GetFormField("field8").text();
-  h.fax = GetFormField("field9").text();
-  h.email = GetFormField("field10").text();
-  h.card = GetFormField("field11").text();
-  h.number = SealCardNumber(GetFormField("field12").text());
-  h.expires = GetFormField("field13").text();
-  h.cod = GetFormField("field14").text();
-  h.comment = GetFormField("field15").text();
-  return h;
+  return OrderHeaderFromForm([](std::string_view field) { return GetFormField(field).text(); }, ShopCharset());
 }
 
 // One item block per line of the consolidated cart, priced from the

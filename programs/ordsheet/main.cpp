@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "programs/shared/order_form_boxes.h"
 #include "programs/shared/shop_main.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
@@ -79,41 +80,21 @@ void ShowOrderSheet() {
            "> Dated: <input type=\"text\" name=\"field01\" size=20 " + Value(h.posted) + "></b></center>");
   SendLine(std::string_view("</td></tr></table>"));
   SendLine(std::string_view("<table width=100%><td><tr>"));
-  SendLine("<b>Name: <input type=\"text\" name=\"field1\" size=25 " + Value(h.name) +
-           "> Company: <input type=\"text\" name=\"field2\" size=25 " + Value(h.company) + "></b>");
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine("<b>Billing Address 1: <input type=\"text\" name=\"field3\" size=40 " + Value(h.addr1) + "></b></td>");
-  SendLine(std::string_view("</tr><tr><td>"));
-  SendLine("<b>Billing Address 2: <input type=\"text\" name=\"field4\" size=40 " + Value(h.addr2) + "></b>");
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine("<b>City: <input type=\"text\" name=\"field5\" size=40 " + Value(h.city) +
-           "> ST: <input type=\"text\" name=\"field6\" size=2 " + Value(h.state) +
-           "> Zip: <input type=\"text\" name=\"field7\" size=12 " + Value(h.zip) + "></b>");
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine("<b>Country <font size=\"-1\">(leave blank for USA) </font><input type=\"text\" name=\"field16\" size=40 " +
-           Value(h.country) + "></b>");
-  SendLine(std::string_view("</td></tr>"));
-  SendLine(std::string_view("<tr><td>"));
-  SendLine("<b>Voice Phone: <input type=\"text\" name=\"field8\" size=25 " + Value(h.phone) +
-           "> Fax: <input type=\"text\" name=\"field9\" size=25 " + Value(h.fax) + "></b>");
-  SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine("<b>Email address: <input type=\"text\" name=\"field10\" size=30 " + Value(h.email) + "></b>");
-  SendLine(std::string_view("</td></tr><tr><td>"));
+  SendAddressBoxes(&h);
   if (config.CardTypeCount != 0) {
-    SendLine(std::string_view("<b>If this is a credit card order enter your card type:"));
-    SendLine("<b><input type=\"text\" name=\"field11\" size=20 " + Value(h.card) + "></b>");
+    SendLine("<b>" + std::string(OrderFormCaption("field11")));
+    SendLine("<b>" + OrderFormBox("field11", &h) + "</b>");
     // The signed-in staff see the number in the clear; the file holds it sealed.
-    SendLine("<br>Card #: <input type=\"text\" name=\"field12\" size=30 " + Value(CardNumberToShow(h, *file)) +
-             "> Expiration Date: <input type=\"text\" name=\"field13\" size=5 " + Value(h.expires) + ">");
+    OrderHeader shown = h;
+    shown.number = CardNumberToShow(h, *file);
+    SendLine("<br>" + CaptionedBoxes({"field12", "field13"}, &shown));
   }
-  SendLine(std::string_view("<p><b>Special Instructions: </b>"));
-  SendLine("<input type=\"text\" name=\"field14\" size=40 " + Value(h.cod) + ">");
+  SendLine("<p><b>" + std::string(OrderFormCaption("field14")) + "</b>");
+  SendLine(OrderFormBox("field14", &h));
   SendLine(std::string_view("</td></tr><tr><td>"));
   SendLine(std::string(60, '='));
   SendLine(std::string_view("</td></tr><tr><td>"));
-  SendLine(std::string_view("<b>Enter comments or Shipping Address here:</b><p>"));
+  SendLine("<b>" + std::string(OrderFormCaption("Field15")) + ":</b><p>");
   SendLine("<b>" + UserText(h.comment) + "</b>");
   SendLine(std::string_view("</td></tr><tr><td>"));
   SendLine(std::string(60, '='));
