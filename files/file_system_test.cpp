@@ -13,7 +13,7 @@
 #include <string>
 
 #include "files/platform.h"
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 #include "shopdata/order_file.h"
 #include "testing/simulated_platform.h"
 #include "text/shop_error.h"

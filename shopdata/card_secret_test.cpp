@@ -1,4 +1,4 @@
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

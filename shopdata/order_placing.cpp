@@ -1,6 +1,6 @@
 #include "shopdata/order_placing.h"
 
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 
 namespace bazaro {
 

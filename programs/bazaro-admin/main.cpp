@@ -22,7 +22,7 @@
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
 #include "files/file_system.h"
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 #include "shopdata/shop_files.h"
 #include "text/shop_error.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 #include "shopdata/order_file.h"
 #include "testing/cgi_run.h"
 #include "testing/command_run.h"
