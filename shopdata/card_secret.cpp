@@ -70,6 +70,7 @@ std::optional<std::string> OpenWith(const CardKey& key, std::string_view box) {
 }  // namespace
 
 CardKey::CardKey(std::string_view bytes) {
+  if (bytes.size() != kCardKeyBytes) Raise(kInvalidArgument);
   StartSodium();
   std::copy(bytes.begin(), bytes.end(), bytes_.begin());
   // The id names the key without revealing it: a hash of the key with a

@@ -80,7 +80,9 @@ std::unique_ptr<HeldLock> LockCardKeyRotation(const std::string& key_path = kCar
 // hex digits) names it without revealing it.
 class CardKey {
  public:
-  explicit CardKey(std::string_view bytes);  // exactly kCardKeyBytes
+  // `bytes` must be exactly kCardKeyBytes long; else the invalid-argument
+  // error is raised.
+  explicit CardKey(std::string_view bytes);
   CardKey(const CardKey& other);
   CardKey& operator=(const CardKey& other);
   ~CardKey();
