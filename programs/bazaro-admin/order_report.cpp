@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include "shopdata/item_reader.h"
 #include "shopdata/order_file.h"

@@ -16,7 +16,6 @@
 #include "shopdata/order_listing.h"
 #include "shopdata/shop_files.h"
 #include "shopdata/shop_config.h"
-#include "text/letter_case.h"
 
 namespace bazaro {
 namespace {
