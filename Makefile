@@ -30,10 +30,13 @@ fuzz:
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
 
-# The demo shop in var/demo, served on 127.0.0.1:$(PORT).
+# The demo shop in var/demo, served on 127.0.0.1:$(PORT). Builds only what a
+# shop runs (the shop_site target), as `make shop` does: no tests, fuzz
+# targets or benchmarks stand between a newcomer and the first page.
 demo:
 	@scripts/install-deps demo
-	$(MAKE) build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target shop_site
 	deploy/demo-shop $(BUILD)/bin $(PORT)
 
 # Lay out or update a shop site in DIR (programs replaced, data kept). Builds

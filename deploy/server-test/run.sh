@@ -35,7 +35,7 @@ stop_server() {
     serve_pid=""
   fi
 }
-cleanup() { stop_server; rm -rf "$work"; }
+cleanup() { stop_server; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"; }
 trap cleanup EXIT
 
 failures=0
@@ -166,6 +166,19 @@ for u in shop/bazaro.ini bazaro.ini catalog.dat shop/catalog.dat staff.htpasswd 
          "$order" bazaro.key notfound.log x.txt x.lck bazaro.htm~; do
   check "data file /$u refused" 403 "$(status "$base/$u")"
 done
+# The shop's other data files, even when a copy lands in the document
+# root: the card-view record, the announced orders, the shop's settings,
+# keys under other names, and the page-head piece (not a page).
+for f in card-views.log notified.log bazaro.conf bazaro.key.next bazaro.key.1 bazaro.key-old \
+         page-head.htm PAGE-HEAD.HTM; do
+  printf 'planted-secret\n' > "$site/htdocs/$f"
+  code=$(status "$base/$f")
+  body=$(curl -s "$base/$f")
+  [ "$code" != 200 ] && [[ $body != *planted-secret* ]] && pass "data file /$f refused ($code)" \
+    || fail "data file /$f served ($code)"
+  check "data file /shop/$f refused" 403 "$(status "$base/shop/$f")"
+  rm -f "$site/htdocs/$f"
+done
 for u in nothing.exe bazaro.exe.bak bazaro.exe/x shop/bazaro.exe BAZARO.EXE server/account; do
   code=$(status "$base/$u")
   case "$code" in 403|404) pass "/$u reaches no program ($code)" ;; *) fail "/$u: $code" ;; esac
@@ -174,12 +187,19 @@ code=$(status --path-as-is "$base/../staff.htpasswd")
 case "$code" in 400|403|404) pass "path climbing out of the document root ($code)" ;;
   *) fail "path climbing out of the document root: $code" ;; esac
 
-# Request-size limits: 1 MiB for every program, 32 KiB for ordpost.
+# Request-size limits: 1 MiB for every program, 32 KiB for ordpost, 16 KiB
+# for the searches (refused by the programs, whose page goes through).
 head -c 1100000 /dev/zero | tr '\0' 'a' > "$work/big"
-check "body over 1 MiB" 413 "$(status --data-binary @"$work/big" "$base/bazaro.exe")"
+check "body over 1 MiB" 413 "$(status --data-binary @"$work/big" "$base/cartshow.exe")"
 head -c 40000 "$work/big" > "$work/40k"
 check "ordpost body over 32 KiB" 413 "$(status --data-binary @"$work/40k" "$base/ordpost.exe")"
-check "body of 40 KiB to another program" 200 "$(status --data-binary @"$work/40k" "$base/bazaro.exe")"
+check "body of 40 KiB to another program" 200 "$(status --data-binary @"$work/40k" "$base/cartshow.exe")"
+head -c 1048000 "$work/big" > "$work/1m"
+for u in bazaro.exe dbscan.exe; do
+  for f in 40k 1m; do
+    check "search body of $f to $u" 413 "$(status "${staff[@]}" --data-binary @"$work/$f" "$base/$u")"
+  done
+done
 
 # No clear card number on disk, not even in the server's spool: a slow
 # order form of 200 KB holding a card number is refused, and while it is
@@ -227,6 +247,41 @@ for how in get post; do
 done
 [ -e "$site/shop/7001.txt" ] && pass "the refused order left the cart" || fail "the refused order left the cart"
 
+# A card number in the query of an order URL, however the URL is spelled,
+# reaches no log (scanned once the server has stopped and written its logs
+# out); one in the query of any other URL reaches no access log. A staff
+# sign-in sent with TRACE is never echoed. Over HTTP and again over HTTPS.
+sent_in_urls() { # BASE ORDER_CARD OTHER_CARD
+  local u code echo
+  for u in '/./ordpost.exe' '/ordpost%2eexe' '/x/../ordpost.exe' '/%6frdpost.exe' '/ordpost.exe'; do
+    check "order URL $u with a query" 403 "$(status -k --path-as-is "$1$u?field11=VISA&field12=$2&field13=12/29")"
+  done
+  # Over HTTP/2 lighttpd answers before the body is read and then resets
+  # the stream, which curl may take for a failed request: HTTP/1.1 here.
+  check "order posted to a URL with a query" 403 \
+    "$(status -k --http1.1 -d field1=Eve --path-as-is "$1/./ordpost.exe?field12=$2")"
+  for u in '/bazaro.exe' '/x/../cartshow.exe' '/nothing.htm' '/ordpick.exe' '/shop/bazaro.ini'; do
+    status -k --path-as-is "$1$u?field12=$3" >/dev/null
+  done
+  status -k -u "alice:wrong" "$1/ordsheet.exe?field12=$3" >/dev/null
+  echo=$(curl -sk -X TRACE -H "Authorization: Basic $(printf 'alice:%s' "$2" | base64)" \
+           -H "X-Card: $2" -D - "$1/bazaro.htm")
+  code=$(printf '%s' "$echo" | head -1 | cut -d' ' -f2)
+  case "$code" in 403|405|501) pass "TRACE refused ($code)" ;; *) fail "TRACE answered $code" ;; esac
+  grep -qF -e "$2" -e "$(printf 'alice:%s' "$2" | base64)" <<<"$echo" \
+    && fail "TRACE echoes the request's headers" || pass "TRACE echoes no header"
+}
+no_card_in_logs() { # ORDER_CARD OTHER_CARD WHEN
+  local found
+  found=$(grep -rlsF -- "$1" "$site/log")
+  [ -z "$found" ] && pass "no number sent in an order URL is in a log ($3)" \
+    || fail "a number sent in an order URL is in $found ($3)"
+  grep -qF -- "$2" "$site/log/access.log" && fail "a query is in the access log ($3)" \
+    || pass "no query is in the access log ($3)"
+}
+url_card=$(luhn_number) other_card=$(luhn_number)
+sent_in_urls "$base" "$url_card" "$other_card"
+
 # An internal error reaches the client with its status and the error log
 # with the program's line.
 check "bad %-escape" 400 "$(status -d "field1=%zz" "$base/cartplus.exe")"
@@ -245,6 +300,20 @@ sleep 1
 [ -s "$site/log/access.log" ] && pass "access log written" || fail "access log written"
 [ -e "$site/log/error.log" ] && pass "error log present" || fail "error log present"
 
+# Slow clients stop nobody: while clients that never read their answers,
+# then clients trickling their headers, hold on, the cart page and the home
+# page answer within 2 s each time. Records of 12 KB at the catalog's end
+# make a search page of over 1 MB, far more than the kernel's buffers
+# between a program and its client hold.
+long_text=$(head -c 12000 /dev/zero | tr '\0' 'W')
+for i in $(seq 99); do printf 'BIG-%d,"BIG ITEM %s",1.00,EACH,Big\r\n' "$i" "$long_text"; done \
+  >> "$site/shop/catalog.dat"
+python3 "$here/slow_clients.py" "$port" "BIG ITEM" > "$work/slow.out"
+slow_failures=$?
+grep -v '^ok:' "$work/slow.out"
+[ "$slow_failures" -eq 0 ] && pass "pages answer within 2 s among slow clients ($(grep -c '^ok:' "$work/slow.out") times)" \
+  || fail "pages among slow clients: $slow_failures slow or missing"
+
 # HTTPS with the site's certificate (self-signed on first use).
 stop_server
 # The server is stopped, so its logs are written out: the card number of
@@ -254,6 +323,7 @@ grep -rlsF -- "$in_url" "$site" /tmp /var/tmp /dev/shm 2>/dev/null | grep -v "^$
   || pass "card number of an order URL is nowhere on disk"
 grep -q '"GET /ordpost.exe HTTP' "$site/log/access.log" \
   && pass "access log keeps the order desk's path" || fail "access log keeps the order desk's path"
+no_card_in_logs "$url_card" "$other_card" HTTP
 tls_options=(--tls)
 if [ "$server" = lighttpd ]; then
   redirect_port=$(free_port $((first + 10))) || { echo "no free port" >&2; exit 1; }
@@ -272,7 +342,10 @@ if [ "$server" = lighttpd ]; then
   location=$(curl -s -D - -o /dev/null "http://127.0.0.1:$redirect_port/ordpick.exe" | tr -d '\r' | sed -n 's/^Location: //p')
   check "plain HTTP only redirects to HTTPS" "https://127.0.0.1:$port/ordpick.exe" "$location"
 fi
+url_card=$(luhn_number) other_card=$(luhn_number)
+sent_in_urls "https://127.0.0.1:$port" "$url_card" "$other_card"
 stop_server
+no_card_in_logs "$url_card" "$other_card" HTTPS
 
 cp "$site/log/error.log" "$out/error.log" 2>/dev/null || true
 cp "$site/log/access.log" "$out/access.log" 2>/dev/null || true

@@ -138,6 +138,22 @@ TEST_F(BazaroTest, Errors) {
             Error("File not found (bazaro.ini). Error Number =  53", SHOP_WEBMASTER_EMAIL));
 }
 
+// A search form is far below 16 KiB: a longer body is refused from its
+// announced length, before it is read or the catalog searched, with the
+// request-too-large page and the shop's built-in contact.
+TEST_F(BazaroTest, RefusesABodyOverSixteenKibibytes) {
+  UsePagingCatalog(3);
+  std::string body = "field1=widget&field9=";
+  std::string page = Post(shop, "bazaro", body).out;
+  body.resize(16384, 'x');
+  EXPECT_EQ(Post(shop, "bazaro", body).out, page);
+  for (const CgiResult& result : {Post(shop, "bazaro", body + "x"),
+                                  Post(shop, "bazaro", "field1=widget", {{"CONTENT_LENGTH", "1048576"}})}) {
+    EXPECT_EQ(result.out, Error("Request body too large. Error Number =  413", "webmaster@localhost"));
+    EXPECT_EQ(result.err, "bazaro.exe: Request body too large. Error Number = 413\n");
+  }
+}
+
 // Item numbers are 16-bit: 32,767 records scan, the 32,768th fails, and the
 // error page replaces the rows already written, on a pipe as on a file.
 TEST_F(BazaroTest, TheLargestCatalog) {

@@ -25,5 +25,7 @@ void CatalogSearch() { SearchPage(kCatalogSearch); }
 }  // namespace bazaro
 
 int main() {
-  return bazaro::ShopMain({"BAZARO", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::CatalogSearch});
+  bazaro::ProgramInfo program{"BAZARO", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::CatalogSearch};
+  program.max_request_body = bazaro::kSearchFormLimit;
+  return bazaro::ShopMain(program);
 }

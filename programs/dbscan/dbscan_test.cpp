@@ -30,6 +30,22 @@ class DbscanTest : public ::testing::Test {
   ShopDir shop;
 };
 
+// A search form is far below 16 KiB: a longer body is refused from its
+// announced length, before it is read or the catalog searched, with the
+// request-too-large page and the shop's built-in contact.
+TEST_F(DbscanTest, RefusesABodyOverSixteenKibibytes) {
+  UsePagingCatalog(3);
+  std::string body = "field1=widget&field9=";
+  std::string page = Post(shop, "dbscan", body).out;
+  body.resize(16384, 'x');
+  EXPECT_EQ(Post(shop, "dbscan", body).out, page);
+  for (const CgiResult& result : {Post(shop, "dbscan", body + "x"),
+                                  Post(shop, "dbscan", "field1=widget", {{"CONTENT_LENGTH", "1048576"}})}) {
+    EXPECT_EQ(result.out, ErrorPage("/dbscan.exe", "Request body too large. Error Number =  413", "webmaster@localhost"));
+    EXPECT_EQ(result.err, "dbscan.exe: Request body too large. Error Number = 413\n");
+  }
+}
+
 TEST_F(DbscanTest, Paging) {
   const std::vector<int> lines = PagingMatches(250);
   SearchCatalog catalog = UsePagingCatalog(100);

@@ -25,5 +25,7 @@ void DatabaseSearch() { SearchPage(kDatabaseSearch); }
 }  // namespace bazaro
 
 int main() {
-  return bazaro::ShopMain({"DBSCAN", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::DatabaseSearch});
+  bazaro::ProgramInfo program{"DBSCAN", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::DatabaseSearch};
+  program.max_request_body = bazaro::kSearchFormLimit;
+  return bazaro::ShopMain(program);
 }

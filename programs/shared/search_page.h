@@ -5,11 +5,18 @@
 #ifndef BAZARO_PROGRAMS_SHARED_SEARCH_PAGE_H_
 #define BAZARO_PROGRAMS_SHARED_SEARCH_PAGE_H_
 
+#include <cstdint>
 #include <string_view>
 
 #include "shopdata/shop_config.h"
 
 namespace bazaro {
+
+// A search form is a few hundred bytes. A longer body is refused unread
+// (the request-too-large page, 413): the no-match page repeats the search
+// text escaped, and a page several times the body's size would keep the
+// program waiting on a client that does not read it.
+inline constexpr int32_t kSearchFormLimit = 16384;
 
 struct SearchStyle {
   std::string_view heading;       // the page's first line
