@@ -28,6 +28,8 @@ MOUNT_OPTIONS=attribute-timeout=0,entry-timeout=0,negative-timeout=0
 # TWO_HOSTS_DEFAULTS=volume, =mount or =all runs with gluster's defaults in
 # their place, =OPTION (one of the volume options) leaves that one at its
 # default: to see what the settings above are for.
+# Served all the same: deploy/serve would refuse these settings otherwise.
+[ -n "${TWO_HOSTS_DEFAULTS:-}" ] && export BAZARO_ALLOW_UNSAFE_MOUNT=1
 case "${TWO_HOSTS_DEFAULTS:-}" in
   "") ;;
   volume) VOLUME_OPTIONS=() ;;

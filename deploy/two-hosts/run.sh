@@ -305,6 +305,35 @@ leftovers=$(cd "$shop" && ls -1a | grep -v -e '^\.\.\?$' -e '\.exe$' -e '\.ord$'
   -e '^bazaro\.conf$' -e '^page-head\.htm$' || true)
 [ -z "$leftovers" ] || fail "files left in the shop folder: $(echo $leftovers)"
 
+# The shared-folder check: sound as set up above (the hosts were served);
+# with a cache turned back on, or on a mount without the timeouts, check
+# names each unsafe setting and deploy/serve refuses to start.
+if [ -z "${TWO_HOSTS_DEFAULTS:-}" ]; then
+  admin=$shop/bazaro-admin
+  "$admin" -C "$shop" check --shared-folder >"$logs/check-sound.txt" 2>&1 \
+    || fail "check of the sound shared folder: $(cat "$logs/check-sound.txt")"
+  gl volume set "$volume" performance.quick-read on >/dev/null
+  "$admin" -C "$shop" check >"$logs/check-quick-read.txt" 2>&1 && fail "check passed with quick-read on"
+  grep -q "performance.quick-read on" "$logs/check-quick-read.txt" \
+    || fail "check with quick-read on does not name it: $(cat "$logs/check-quick-read.txt")"
+  BAZARO_HOST_DIR=$work/serverC timeout 30 "$deploy/serve" "$work/hostA/site" 18099 127.0.0.1 >"$logs/serve-unsafe.txt" 2>&1 \
+    && fail "deploy/serve started with quick-read on"
+  grep -q "performance.quick-read on" "$logs/serve-unsafe.txt" \
+    || fail "deploy/serve's refusal does not name quick-read: $(cat "$logs/serve-unsafe.txt")"
+  gl volume set "$volume" performance.quick-read off >/dev/null
+  mkdir -p "$work/hostC"
+  mount -t glusterfs "$brick_host:/$volume" "$work/hostC"
+  mounts+=("$work/hostC")
+  "$admin" -C "$work/hostC/site/shop" check --shared-folder >"$logs/check-mount.txt" 2>&1 \
+    && fail "check passed on a mount without the timeouts"
+  for option in attribute-timeout entry-timeout; do
+    grep -q "mounted without $option=0" "$logs/check-mount.txt" \
+      || fail "check on a mount without the timeouts does not name $option: $(cat "$logs/check-mount.txt")"
+  done
+  grep -q "performance\." "$logs/check-mount.txt" && fail "check names volume options on the sound volume: $(cat "$logs/check-mount.txt")"
+  echo "shared-folder check: $(cat "$logs/check-quick-read.txt" "$logs/check-mount.txt" | grep -c ': ') unsafe settings named"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "two-host test: $failures failures (pages in $pages)"
   exit 1

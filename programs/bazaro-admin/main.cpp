@@ -18,6 +18,8 @@
 
 #include "programs/bazaro-admin/card_purge.h"
 #include "programs/bazaro-admin/card_view_report.h"
+#include "programs/bazaro-admin/catalog_import.h"
+#include "programs/bazaro-admin/order_notice.h"
 #include "programs/bazaro-admin/order_report.h"
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
@@ -38,8 +40,11 @@ constexpr const char* kUsage =
     "\n"
     "Works on the shop folder DIR (default: the current folder).\n"
     "\n"
-    "  check                       check bazaro.ini and the catalog; every problem as FILE:LINE: message\n"
-    "  orders [--csv]              one line per stored order (never a card number)\n"
+    "  check [--shared-folder]     check bazaro.ini, the catalog and, on a GlusterFS volume, the caches\n"
+    "                              several hosts need off; every problem as FILE:LINE: message;\n"
+    "                              --shared-folder checks the shared folder alone\n"
+    "  orders [--csv]              one line per stored order (never a card number); in the CSV a cell\n"
+    "                              starting with = + - @ TAB or CR gets a leading ' (no formula runs)\n"
     "  sweep --days N [--dry-run]  remove the carts, card-attempt and lock files of callers idle\n"
     "                              for more than N days, and temporary files older than an hour\n"
     "  purge-cards --days N        mask the card number of every order posted more than N days ago,\n"
@@ -49,11 +54,23 @@ constexpr const char* kUsage =
     "  make-key                    make the card key bazaro.key unless there is one (checks it if so);\n"
     "                              prints the key's id, as sealed card numbers name it\n"
     "  rekey                       rotate the card key: a new key, every stored card number sealed\n"
-    "                              again with it, the old key removed; the shop keeps serving\n";
+    "                              again with it, the old key removed; the shop keeps serving\n"
+    "  notify [--to ADDR] [--sendmail PATH]\n"
+    "                              mail each new order once to ADDR (default: bazaro.ini's admin\n"
+    "                              address) through PATH (default /usr/sbin/sendmail); never a card\n"
+    "                              number; remembered in notified.log\n"
+    "  import-catalog FILE [--dry-run] [--force]\n"
+    "                              make the catalog from a spreadsheet's CSV export whose header row\n"
+    "                              names bazaro.ini's field names; refuses to move goods that carts\n"
+    "                              point to unless --force; --dry-run prints what would change\n";
 
 struct UsageError {
   std::string message;
 };
+
+// The folder the command was started in: a file the operator names is
+// found from there, though the command works in the shop folder.
+std::string start_folder;
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -70,11 +87,16 @@ int Days(const std::vector<std::string>& args, size_t& i) {
 }
 
 int Check(const std::vector<std::string>& args) {
-  if (!args.empty()) throw UsageError{"check takes no options"};
-  CheckReport report = CheckShop();
+  bool shared_folder_only = args.size() == 1 && args[0] == "--shared-folder";
+  if (!args.empty() && !shared_folder_only) throw UsageError{"check: unknown option \"" + args[0] + "\""};
+  CheckReport report = CheckShop(shared_folder_only);
   for (const Problem& problem : report.problems) Print(ProblemLine(problem) + "\n");
+  for (const std::string& note : report.notes) Print(note + "\n");
   std::string summary = kShopConfigFile;
-  if (report.catalog_checked) {
+  if (shared_folder_only) {
+    summary = report.shared_mount.empty() ? "shop folder (not on a GlusterFS volume)"
+                                          : "shop folder on " + report.shared_mount;
+  } else if (report.catalog_checked) {
     summary += ", " + report.catalog_path + " (" + std::to_string(report.records) +
                (report.records == 1 ? " record)" : " records)");
   } else {
@@ -173,6 +195,39 @@ int Rekey(const std::vector<std::string>& args) {
   return rotation.unreadable.empty() ? kDone : kFailed;
 }
 
+int Notify(const std::vector<std::string>& args) {
+  NoticeRequest request;
+  request.sendmail = "/usr/sbin/sendmail";
+  for (size_t i = 0; i < args.size(); ++i) {
+    bool known = args[i] == "--to" || args[i] == "--sendmail";
+    if (!known) throw UsageError{"notify: unknown option \"" + args[i] + "\""};
+    if (i + 1 >= args.size()) throw UsageError{"notify: " + args[i] + " needs a value"};
+    (args[i] == "--to" ? request.to : request.sendmail) = args[i + 1];
+    ++i;
+  }
+  if (request.sendmail.empty()) throw UsageError{"notify: --sendmail needs a program"};
+  if (request.sendmail[0] != '/') request.sendmail = start_folder + "/" + request.sendmail;
+  return NotifyNewOrders(request, [](const std::string& line) { Print(line + "\n"); }, Complain);
+}
+
+int ImportCatalogCommand(const std::vector<std::string>& args) {
+  ImportRequest request;
+  for (const std::string& arg : args) {
+    if (arg == "--dry-run") {
+      request.dry_run = true;
+    } else if (arg == "--force") {
+      request.force = true;
+    } else if (arg.empty() || arg[0] == '-' || !request.csv_name.empty()) {
+      throw UsageError{"import-catalog: unexpected \"" + arg + "\""};
+    } else {
+      request.csv_name = arg;
+    }
+  }
+  if (request.csv_name.empty()) throw UsageError{"import-catalog needs the CSV file"};
+  request.csv_path = request.csv_name[0] == '/' ? request.csv_name : start_folder + "/" + request.csv_name;
+  return ImportCatalog(request, [](const std::string& line) { Print(line + "\n"); });
+}
+
 int Run(std::vector<std::string> args) {
   if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
     Print(kUsage);
@@ -196,7 +251,11 @@ int Run(std::vector<std::string> args) {
   if (command == "card-views") action = CardViews;
   if (command == "make-key") action = MakeKey;
   if (command == "rekey") action = Rekey;
+  if (command == "import-catalog") action = ImportCatalogCommand;
+  if (command == "notify") action = Notify;
   if (!action) throw UsageError{"unknown command \"" + command + "\""};
+  char here[4096];
+  if (getcwd(here, sizeof here) != nullptr) start_folder = here;
   // The programs work in the shop folder; so does every command here.
   if (chdir(folder.c_str()) != 0) {
     Complain(folder + ": " + std::strerror(errno));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "shopdata/item_reader.h"
 #include "shopdata/order_file.h"
@@ -27,7 +28,12 @@ std::string Printable(std::string text) {
   return text;
 }
 
-std::string CsvField(const std::string& text) {
+// A cell a spreadsheet would take for a formula (one that starts with =, +,
+// -, @, TAB or CR) gets a leading apostrophe: the spreadsheet then shows the
+// customer's text instead of running it.
+std::string CsvField(const std::string& cell) {
+  std::string text = cell;
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) text.insert(0, 1, '\'');
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {

@@ -35,6 +35,9 @@ std::string OrderTable(const std::vector<OrderSummary>& orders);
 // The list as CSV (RFC 4180: CR LF line ends, a field holding a comma, a
 // double quote or a line end between double quotes, inner quotes doubled),
 // under the header row order,date,name,company,city,state,items,total.
+// A cell that starts with =, +, -, @, TAB or CR is written with a leading
+// apostrophe, so that a spreadsheet opening the file runs no formula a
+// customer typed.
 std::string OrderCsv(const std::vector<OrderSummary>& orders);
 
 }  // namespace bazaro::admin

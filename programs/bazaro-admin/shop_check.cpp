@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string_view>
 
 #include "files/file_system.h"
+#include "programs/bazaro-admin/shared_folder_check.h"
 #include "text/shop_error.h"
 #include "shopdata/item_reader.h"
 #include "text/numbers.h"
@@ -39,6 +41,7 @@ class ItemWalk {
     bool ends_line = false;    // a line end (or the end of the file) ended it
     bool unclosed = false;     // an opening quote with no closing one
     bool spans_lines = false;  // a quoted item holding a line end
+    std::string after_quote;   // what stands between the closing quote and the separator, passed over
   };
 
   explicit ItemWalk(std::string text, const std::string& name) : text_(std::move(text)), reader_(text_, name) {
@@ -69,6 +72,16 @@ class ItemWalk {
       size_t close = text_.find('"', first + 1);
       item.unclosed = close == std::string::npos;
       item.spans_lines = !item.unclosed && text_.find('\n', first + 1) < close;
+      if (!item.unclosed) {
+        size_t separator = std::min(text_.find_first_of(",\n", close + 1), text_.size());
+        item.after_quote = text_.substr(close + 1, separator - close - 1);
+        while (!item.after_quote.empty() && (IsBlank(item.after_quote.back()) || item.after_quote.back() == '\r')) {
+          item.after_quote.pop_back();
+        }
+        size_t lead = 0;
+        while (lead < item.after_quote.size() && IsBlank(item.after_quote[lead])) ++lead;
+        item.after_quote.erase(0, lead);
+      }
     }
     item.value = std::string(reader_.ReadItemView(&item.quoted));
     size_t end = reader_.Offset();
@@ -89,10 +102,16 @@ class ItemWalk {
 
 class Checker {
  public:
-  CheckReport Run() {
-    CheckPageSettings();
-    std::optional<int> field_count = CheckConfig();
-    if (field_count && !report_.catalog_path.empty()) CheckCatalog(*field_count);
+  CheckReport Run(bool shared_folder_only) {
+    if (!shared_folder_only) {
+      CheckPageSettings();
+      std::optional<int> field_count = CheckConfig();
+      if (field_count && !report_.catalog_path.empty()) CheckCatalog(*field_count);
+    }
+    SharedFolderReport shared = CheckSharedFolder();
+    report_.shared_mount = shared.mount;
+    for (std::string& problem : shared.problems) Add(shared.folder, 0, std::move(problem));
+    for (std::string& unknown : shared.unknown) report_.notes.push_back(shared.folder + ": " + unknown);
     return std::move(report_);
   }
 
@@ -146,6 +165,13 @@ class Checker {
                                       " is never closed: the rest of the file reads as this one item");
       return std::nullopt;
     }
+    // Every setting stands alone on its line: a comma outside quotes splits
+    // it, and every later setting is read one item off.
+    if (!item.ends_line) {
+      Add(kConfigFile, item.line, "a comma outside double quotes splits " + what +
+                                      ": every later setting reads as the wrong one; put it in double quotes");
+      return std::nullopt;
+    }
     return item;
   }
 
@@ -178,9 +204,20 @@ class Checker {
     }
     ItemWalk walk(std::move(text), kConfigFile);
     const char* every_page = "every page fails with \"Read past the end of the file\"";
-    for (const char* what : {"the home page URL", "the administrator's address", "the fax number"}) {
-      if (!NextSetting(walk, what, every_page)) return std::nullopt;
+    std::optional<ItemWalk::Item> home = NextSetting(walk, "the home page URL", every_page);
+    if (!home) return std::nullopt;
+    if (!IsHomePageUrl(home->value)) {
+      Add(kConfigFile, home->line, "the home page URL " + Quoted(home->value) +
+                                       " is neither a path (/bazaro.htm) nor an http:// or https:// URL: "
+                                       "the Home Page links lead nowhere");
     }
+    std::optional<ItemWalk::Item> admin = NextSetting(walk, "the administrator's address", every_page);
+    if (!admin) return std::nullopt;
+    if (admin->value.find('@') == std::string::npos) {
+      Add(kConfigFile, admin->line, "the administrator's address " + Quoted(admin->value) +
+                                        " has no @: the error pages name no one to write to");
+    }
+    if (!NextSetting(walk, "the fax number", every_page)) return std::nullopt;
     std::optional<ItemWalk::Item> catalog = NextSetting(walk, "the catalog path", every_page);
     if (!catalog) return std::nullopt;
     std::optional<ItemWalk::Item> field_item = NextSetting(walk, "FieldCount", every_page);
@@ -239,6 +276,8 @@ class Checker {
     size_t items = 0;        // items of the current line so far
     size_t record_line = 0;  // the line the current record begins on
     std::vector<Problem> line_problems;
+    std::map<std::string, size_t> stock_lines;  // stock number -> the line it first stands on
+    std::string stock;
     while (!walk.AtEnd()) {
       ItemWalk::Item item = walk.Next();
       if (items++ == 0) record_line = item.line;
@@ -251,6 +290,7 @@ class Checker {
         Add(path, item.line, "a quoted item runs over the line end: every later line number is off by one");
       }
       if (items <= static_cast<size_t>(field_count)) CheckField(path, item, items, line_problems);
+      if (items == 1) stock = item.value;
       if (!item.ends_line) continue;
 
       if (++report_.records == kMaxRecords + 1) {
@@ -265,6 +305,15 @@ class Checker {
         }
       } else if (items == static_cast<size_t>(field_count)) {
         for (Problem& problem : line_problems) report_.problems.push_back(std::move(problem));
+        // Carts and orders name an item by its line: a stock number on two
+        // lines is one good sold under two numbers, or a line copied by mistake.
+        if (!stock.empty()) {
+          auto [first, fresh] = stock_lines.emplace(stock, record_line);
+          if (!fresh) {
+            Add(path, record_line, "stock number " + Quoted(stock) + " stands on line " +
+                                       std::to_string(first->second) + " already");
+          }
+        }
       } else {
         std::string message = std::to_string(items) + (items == 1 ? " item" : " items") + ", FieldCount is " +
                               std::to_string(field_count);
@@ -284,6 +333,15 @@ class Checker {
   void CheckField(const std::string& path, const ItemWalk::Item& item, size_t field,
                   std::vector<Problem>& problems) {
     auto add = [&](std::string message) { problems.push_back({path, item.line, std::move(message)}); };
+    if (item.quoted && !item.after_quote.empty()) {
+      if (item.after_quote.front() == '"') {
+        add("field " + std::to_string(field) + ": a doubled quote ends the item at " + Quoted(item.value) +
+            " and the rest is lost; the catalog has no escape for a double quote, write ' instead");
+      } else {
+        add("field " + std::to_string(field) + ": " + Quoted(item.after_quote) +
+            " after the closing quote is passed over");
+      }
+    }
     if (field <= 2) {
       if (!IsWellFormed(item.value, charset_)) {
         add("field " + std::to_string(field) + " " + Quoted(item.value) +
@@ -298,6 +356,12 @@ class Checker {
       } else if (item.value.find(',') != std::string::npos) {
         add("price " + Quoted(item.value) + " reads as " + NumberText(LeadingNumber(item.value)) +
             ": a comma ends the number");
+      } else if (double price = LeadingNumber(item.value); price < 0) {
+        add("price " + Quoted(item.value) + " is below zero: a cart holding the item totals less");
+      } else if (price == 0) {
+        add("price " + Quoted(item.value) + " is zero: the item is given away");
+      } else if (!IsPlainNumber(item.value)) {
+        add("price " + Quoted(item.value) + " is not a plain number: it reads as " + NumberText(price));
       }
     }
   }
@@ -312,6 +376,42 @@ class Checker {
     return i + 1 < text.size() && text[i] == '.' && IsDigit(text[i + 1]);
   }
 
+  // Digits with at most one decimal point, blanks around them: what a price
+  // must be, nothing the reading would cut short.
+  static bool IsPlainNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size() && !IsBlank(text[i]); ++i) {
+      if (IsDigit(text[i])) {
+        ++digits;
+      } else if (text[i] == '.' && !point) {
+        point = true;
+      } else {
+        return false;
+      }
+    }
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    return digits > 0 && i == text.size();
+  }
+
+  // A path of this site ("/bazaro.htm") or an http:// or https:// URL with
+  // a host; no blanks or control characters anywhere.
+  static bool IsHomePageUrl(std::string_view url) {
+    if (url.empty()) return false;
+    for (char c : url) {
+      if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
+    }
+    if (url[0] == '/') return url.size() == 1 || url[1] != '/';
+    for (std::string_view scheme : {"http://", "https://"}) {
+      if (url.size() > scheme.size() && EqualIgnoringCase(url.substr(0, scheme.size()), scheme)) {
+        return url[scheme.size()] != '/';
+      }
+    }
+    return false;
+  }
+
   CheckReport report_;
   size_t catalog_line_ = 0;
   Charset charset_ = Charset::kWindows1252;
@@ -319,7 +419,7 @@ class Checker {
 
 }  // namespace
 
-CheckReport CheckShop() { return Checker().Run(); }
+CheckReport CheckShop(bool shared_folder_only) { return Checker().Run(shared_folder_only); }
 
 std::string ProblemLine(const Problem& problem) {
   if (problem.line == 0) return problem.file + ": " + problem.message;

@@ -17,6 +17,15 @@ namespace bazaro::admin {
 
 namespace {
 
+// The caller's stem of a cart, card-attempt or lock file name; empty for
+// any other name.
+std::string CallerOf(std::string_view name) {
+  ShopFileName parsed = ParseShopFileName(name);
+  bool callers = parsed.kind == ShopFileKind::kCart || parsed.kind == ShopFileKind::kCardAttempts ||
+                 parsed.kind == ShopFileKind::kCallerLock;
+  return callers ? parsed.stem : std::string();
+}
+
 constexpr int64_t kDay = 24 * 60 * 60;
 constexpr int64_t kTemporaryFileAge = 60 * 60;  // no request runs for an hour
 
@@ -48,10 +57,8 @@ class Sweeper {
         });
         continue;
       }
-      if (parsed.kind == ShopFileKind::kCart || parsed.kind == ShopFileKind::kCardAttempts ||
-          parsed.kind == ShopFileKind::kCallerLock) {
-        callers.insert(parsed.stem);
-      }
+      std::string stem = CallerOf(name);
+      if (!stem.empty()) callers.insert(stem);
     }
     for (const std::string& stem : callers) {
       Attempt(LockFileName(stem), [&] { SweepCaller(stem); });
