@@ -466,24 +466,7 @@ std::unique_ptr<HeldLock> FileSystem::Lock(const std::string& name) {
 
 void FileSystem::RemoveLockFile(const HeldLock& lock) { Remove(lock.name()); }
 
-namespace {
-
-std::unique_ptr<FileSystem>& CurrentFiles() {
-  static std::unique_ptr<FileSystem> current;
-  return current;
-}
-
-}  // namespace
-
-FileSystem& Files() {
-  std::unique_ptr<FileSystem>& current = CurrentFiles();
-  if (!current) current = std::make_unique<FileSystem>(PosixPlatform());
-  return *current;
-}
-
-void SetPlatform(Platform* platform) {
-  CurrentFiles() = std::make_unique<FileSystem>(platform != nullptr ? *platform : PosixPlatform());
-}
+std::time_t FileSystem::Now() { return platform_.Now(); }
 
 std::string TemporaryNameTemplate(const std::string& name) { return name + ".XXXXXX.tmp"; }
 

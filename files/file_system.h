@@ -1,7 +1,9 @@
 // The shop's files: the one place that asks the operating system for them.
-// Every reader and writer of the shop's data goes through Files(), so what
-// is promised about the files (whole lines, atomic replacement, durable
-// orders, names that vanish under another web host) is kept here once.
+// Every reader and writer of the shop's data goes through a FileSystem (the
+// one a program's main procedure is handed, over the operating system, or a
+// test's over a simulated platform), so what is promised about the files
+// (whole lines, atomic replacement, durable orders, names that vanish under
+// another web host) is kept here once.
 //
 // Names are relative to the working directory (the shop's folder) unless a
 // caller passes a path. Every failure raises the file error of its errno
@@ -35,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -181,6 +184,9 @@ class FileSystem {
   // at the name: a lock file removed (RemoveLockFile) while this caller
   // waited is made anew and locked.
   std::unique_ptr<HeldLock> Lock(const std::string& name);
+  // The current time of the platform, in seconds since 1970.
+  std::time_t Now();
+
   // Removes the lock file of a lock this process holds, for the operator's
   // sweep; a caller waiting for it then locks a new file of that name.
   void RemoveLockFile(const HeldLock& lock);
@@ -196,13 +202,6 @@ class FileSystem {
 
   Platform& platform_;
 };
-
-// The shop's file system: over the operating system, unless a test has put
-// another platform in its place.
-FileSystem& Files();
-// Puts `platform` in place of the operating system (nullptr restores it).
-// The caller keeps it alive while it is in place.
-void SetPlatform(Platform* platform);
 
 // The temporary name of a new file for `name`: "<name>.XXXXXX.tmp", the
 // X's to be made unique (Platform::CreateUnique).

@@ -25,6 +25,12 @@ using testing::SimulatedCrash;
 using testing::SimulatedPlatform;
 
 // Every name the platform holds that is one of the layer's temporary files.
+// The operating system's files, for the tests on a real folder.
+FileSystem& Disk() {
+  static FileSystem files(PosixPlatform());
+  return files;
+}
+
 int TemporaryFiles(const SimulatedPlatform& platform) {
   int count = 0;
   for (const std::string& name : platform.Names()) count += IsTemporaryFileName(name);
@@ -98,13 +104,13 @@ TEST(PowerCut, AnAcknowledgedOrderAndItsKeySurvive) {
   bool acknowledged_once = false;
   for (int calls = 0; calls < 40; ++calls) {
     SimulatedPlatform platform;
-    SetPlatform(&platform);
+    FileSystem files(platform);
     std::string stored;
     platform.CrashAfter(calls);
     try {
       OrderHeader sealed = header;
-      sealed.number = SealCardNumber("4111111111111111");
-      stored = WriteOrderFile("681020", NextOrderFileName("681020"), sealed, {}, Currency());
+      sealed.number = SealCardNumber(files, "4111111111111111");
+      stored = WriteOrderFile(files, "681020", NextOrderFileName(files, "681020"), sealed, {}, Currency());
     } catch (const SimulatedCrash&) {
     }
     platform.CutPower();
@@ -116,9 +122,8 @@ TEST(PowerCut, AnAcknowledgedOrderAndItsKeySurvive) {
       size_t at = order->find("enc2:");
       ASSERT_NE(at, std::string::npos);
       std::string number = order->substr(at, order->find('"', at) - at);
-      EXPECT_EQ(ShownCardNumber(number), "4111111111111111") << "key lost at call " << calls;
+      EXPECT_EQ(ShownCardNumber(files, number), "4111111111111111") << "key lost at call " << calls;
     }
-    SetPlatform(nullptr);
   }
   EXPECT_TRUE(acknowledged_once);
 }
@@ -314,7 +319,7 @@ class PosixFolder : public ::testing::Test {
 
 TEST_F(PosixFolder, ALockFileLetsTheGroupLockItWhateverTheUmask) {
   mode_t old = umask(077);
-  { auto lock = Files().Lock(Path("681020.lck")); }
+  { auto lock = Disk().Lock(Path("681020.lck")); }
   umask(old);
   struct stat st;
   ASSERT_EQ(stat(Path("681020.lck").c_str(), &st), 0);
@@ -327,17 +332,17 @@ TEST_F(PosixFolder, AWaiterLocksTheFileAtTheNameAfterTheSweepRemovedTheOldOne) {
   ASSERT_EQ(pipe(ready), 0);
   pid_t sweeper = fork();
   if (sweeper == 0) {
-    auto lock = Files().Lock(name);
+    auto lock = Disk().Lock(name);
     (void)!write(ready[1], "x", 1);
     usleep(300000);  // the test process is waiting on this file by now
-    Files().RemoveLockFile(*lock);
+    Disk().RemoveLockFile(*lock);
     _exit(0);
   }
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  auto lock = Files().Lock(name);
+  auto lock = Disk().Lock(name);
   // Locked on the file that stands at the name, not on the removed one.
-  EXPECT_TRUE(Files().Exists(name));
+  EXPECT_TRUE(Disk().Exists(name));
   int status = 0;
   waitpid(sweeper, &status, 0);
   EXPECT_EQ(status, 0);
@@ -347,20 +352,20 @@ TEST_F(PosixFolder, AWaiterLocksTheFileAtTheNameAfterTheSweepRemovedTheOldOne) {
 
 TEST_F(PosixFolder, ReplaceAndPublishKeepAccessRights) {
   std::string cart = Path("681020.txt");
-  Files().AppendWhole(cart, "a");
+  Disk().AppendWhole(cart, "a");
   chmod(cart.c_str(), 0640);
-  Files().ReplaceDurably(cart, "b");
+  Disk().ReplaceDurably(cart, "b");
   struct stat st;
   ASSERT_EQ(stat(cart.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(Files().ReadWholeFile(cart), "b");
+  EXPECT_EQ(Disk().ReadWholeFile(cart), "b");
   std::string key = Path("bazaro.key");
-  EXPECT_EQ(Files().PublishOnce(key, "k", FileAccess::kSecret), key);
-  EXPECT_EQ(Files().PublishOnce(key, "other", FileAccess::kSecret), "");
+  EXPECT_EQ(Disk().PublishOnce(key, "k", FileAccess::kSecret), key);
+  EXPECT_EQ(Disk().PublishOnce(key, "other", FileAccess::kSecret), "");
   ASSERT_EQ(stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(Files().ReadWholeFile(key), "k");
-  EXPECT_EQ(Files().ListFiles(folder_, "*").size(), 2u);  // no temporary file left
+  EXPECT_EQ(Disk().ReadWholeFile(key), "k");
+  EXPECT_EQ(Disk().ListFiles(folder_, "*").size(), 2u);  // no temporary file left
 }
 
 // A link, a second name or another account's file planted at a name the
@@ -379,17 +384,17 @@ TEST_F(PosixFolder, APlantedLinkSecondNameOrStrangersFileIsRefusedByEveryReaderA
       {"second name", [&] { ASSERT_EQ(link(target.c_str(), name.c_str()), 0); }},
       {"another account's file",
        [&] {
-         Files().AppendWhole(name, "theirs");
+         Disk().AppendWhole(name, "theirs");
          if (chown(name.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root can give a file away";
        }},
   };
   const std::pair<const char*, std::function<void()>> uses[] = {
-      {"read", [&] { Files().ReadIfPresent(name); }},
-      {"read whole", [&] { Files().ReadWholeFile(name); }},
-      {"open", [&] { Files().OpenForReading(name, FileTrust::kShopFile); }},
-      {"append", [&] { Files().AppendWhole(name, "\"7\",\"3\"\r\n"); }},
-      {"replace", [&] { Files().ReplaceDurably(name, "replaced"); }},
-      {"lock", [&] { Files().Lock(name); }},
+      {"read", [&] { Disk().ReadIfPresent(name); }},
+      {"read whole", [&] { Disk().ReadWholeFile(name); }},
+      {"open", [&] { Disk().OpenForReading(name, FileTrust::kShopFile); }},
+      {"append", [&] { Disk().AppendWhole(name, "\"7\",\"3\"\r\n"); }},
+      {"replace", [&] { Disk().ReplaceDurably(name, "replaced"); }},
+      {"lock", [&] { Disk().Lock(name); }},
   };
   for (const Plant& plant : plants) {
     for (const auto& [use, call] : uses) {
@@ -409,7 +414,7 @@ TEST_F(PosixFolder, APlantedLinkSecondNameOrStrangersFileIsRefusedByEveryReaderA
       std::string bytes((std::istreambuf_iterator<char>(order)), std::istreambuf_iterator<char>());
       EXPECT_EQ(bytes, "an order") << use << " through a " << plant.what;
       EXPECT_FALSE(std::filesystem::exists(Path("nothing")));
-      EXPECT_EQ(Files().ListFiles(folder_, "*.tmp").size(), 0u);
+      EXPECT_EQ(Disk().ListFiles(folder_, "*.tmp").size(), 0u);
     }
   }
 }
@@ -418,21 +423,21 @@ TEST_F(PosixFolder, TheStaffsFilesMayBeLinksTheKeyMustBeTheOwnersAlone) {
   std::string catalog = Path("catalog.dat");
   { std::ofstream(Path("kept-by-staff.dat")) << "\"AB-100\"\r\n"; }
   ASSERT_EQ(symlink(Path("kept-by-staff.dat").c_str(), catalog.c_str()), 0);
-  EXPECT_EQ(Files().ReadStaffFile(catalog), "\"AB-100\"\r\n");
+  EXPECT_EQ(Disk().ReadStaffFile(catalog), "\"AB-100\"\r\n");
   char byte;
-  EXPECT_EQ(Files().OpenForReading(catalog, FileTrust::kStaffFile)->Read(&byte, 1), 1u);
-  EXPECT_THROW(Files().OpenForReading(catalog, FileTrust::kShopFile), ShopError);
+  EXPECT_EQ(Disk().OpenForReading(catalog, FileTrust::kStaffFile)->Read(&byte, 1), 1u);
+  EXPECT_THROW(Disk().OpenForReading(catalog, FileTrust::kShopFile), ShopError);
   if (chown(Path("kept-by-staff.dat").c_str(), 65534, 65534) == 0) {  // as root: a file the staff's account owns
-    EXPECT_EQ(Files().ReadStaffFileIfPresent(catalog), "\"AB-100\"\r\n");
-    EXPECT_THROW(Files().ReadIfPresent(Path("kept-by-staff.dat")), ShopError);
+    EXPECT_EQ(Disk().ReadStaffFileIfPresent(catalog), "\"AB-100\"\r\n");
+    EXPECT_THROW(Disk().ReadIfPresent(Path("kept-by-staff.dat")), ShopError);
   }
 
   std::string key = Path("bazaro.key");
-  EXPECT_EQ(Files().ReadSecretIfPresent(key), std::nullopt);
-  Files().PublishOnce(key, "k", FileAccess::kSecret);
-  EXPECT_EQ(Files().ReadSecretIfPresent(key), "k");
+  EXPECT_EQ(Disk().ReadSecretIfPresent(key), std::nullopt);
+  Disk().PublishOnce(key, "k", FileAccess::kSecret);
+  EXPECT_EQ(Disk().ReadSecretIfPresent(key), "k");
   chmod(key.c_str(), 0640);
-  EXPECT_THROW(Files().ReadSecretIfPresent(key), ShopError);
+  EXPECT_THROW(Disk().ReadSecretIfPresent(key), ShopError);
 }
 
 // Where the file system cannot rename without replacing, an order is linked

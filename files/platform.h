@@ -1,14 +1,16 @@
 // The operating system's file calls, one for one, as the file layer
 // (files/file_system.h) uses them. Each returns 0 or the errno of its
 // failure and raises nothing; the layer decides what a failure means. The
-// shop's own code never calls a Platform: tests put a simulated one in
-// place of the real one (SetPlatform) to fail any call or to cut the power.
+// shop's own code never calls a Platform: tests build the FileSystem over
+// a simulated one in place of the real one to fail any call or to cut the
+// power.
 #ifndef BAZARO_FILES_PLATFORM_H_
 #define BAZARO_FILES_PLATFORM_H_
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,10 @@ class Platform {
 
   // Waits, before a name that stayed stale is looked up again.
   virtual void Pause(std::chrono::milliseconds time) = 0;
+
+  // The current time, in seconds since 1970 (time(2)): order dates and the
+  // operator's ages of files are counted from it.
+  virtual std::time_t Now() = 0;
 
   // The access rights a new data file gets: 0666 less the umask.
   virtual uint32_t DataFileAccess() = 0;

@@ -156,6 +156,8 @@ class Posix : public Platform {
 
   void Pause(std::chrono::milliseconds time) override { std::this_thread::sleep_for(time); }
 
+  std::time_t Now() override { return std::time(nullptr); }
+
   uint32_t DataFileAccess() override {
     mode_t mask = umask(0);
     umask(mask);

@@ -19,15 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "fuzz/fuzz_support.h"
-#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/item_writer.h"
-#include "text/numbers.h"
 #include "shopdata/record_skip.h"
+#include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 using fuzz::Show;
 
@@ -120,7 +125,7 @@ void ReadAnyBytes(fuzz::Input& input) {
   fuzz::WriteScratch(file);
 
   {
-    ItemReader reader(fuzz::ScratchPath());
+    ItemReader reader(files, fuzz::ScratchPath());
     if (skip > 0) {
       FUZZ_CHECK(reader.ReadWholeLine().size() == skip - 1, "first line");
     }
@@ -319,10 +324,10 @@ void WrittenItemsReadBack(fuzz::Input& input) {
     lines.push_back(items);
   }
   {
-    ItemWriter writer(fuzz::ScratchPath(), ItemWriter::Mode::kWrite);
+    ItemWriter writer(files, fuzz::ScratchPath(), ItemWriter::Mode::kWrite);
     for (const auto& items : lines) WriteLine(writer, items);
   }
-  ItemReader reader(fuzz::ScratchPath());
+  ItemReader reader(files, fuzz::ScratchPath());
   for (size_t l = 0; l < lines.size(); ++l) {
     for (const WrittenItem& item : lines[l]) {
       ItemValue value = reader.ReadValue();

@@ -144,8 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   FormFields fields(1);
+  CgiExchange exchange(fd);
   try {
-    ReadFormData(environment, fd, fields);
+    ReadFormData(environment, exchange, fields);
   } catch (const ShopError& error) {
     if (error.number() == kInvalidArgument) {
       FUZZ_CHECK(post && environment.ContentLength < 0, "invalid-argument error without a negative length");

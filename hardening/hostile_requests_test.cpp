@@ -293,7 +293,10 @@ TEST_F(HostileRequests, MalformedRequestsEndInAPage) {
         {"no address", {{"REMOTE_ADDR", kUnset}}, good, true},
         {"address naming a path", {{"REMOTE_ADDR", "../../../../tmp/x"}}, good, true},
         {"markup in the address", {{"REMOTE_ADDR", "<script>x</script>"}}, good, true},
-        {"markup in the script name", {{"SCRIPT_NAME", "/<script>x</script>.exe"}, {"CONTENT_LENGTH", "-1"}}, good, false},
+        // (in a folder of the name: the FastCGI responder chooses the program
+        // by the last segment)
+        {"markup in the script name",
+         {{"SCRIPT_NAME", "/<script>x</script>/" + program.name + ".exe"}, {"CONTENT_LENGTH", "-1"}}, good, false},
     };
     for (const Case& c : cases) {
       CgiRequest request = PostRequest(c.body);

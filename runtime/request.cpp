@@ -1,9 +1,6 @@
 #include "runtime/request.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 
 #include "text/shop_error.h"
@@ -13,11 +10,6 @@
 namespace bazaro {
 
 namespace {
-
-UserText Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return UserText(value ? value : "");
-}
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
@@ -36,7 +28,11 @@ int HexValue(char c) {
 
 }  // namespace
 
-void ReadEnvironment(CgiEnvironment& env) {
+void ReadEnvironment(Exchange& exchange, CgiEnvironment& env) {
+  auto Variable = [&exchange](const char* name) {
+    const char* value = exchange.Variable(name);
+    return UserText(value ? value : "");
+  };
   env.HTTP_ACCEPT = Variable("HTTP_ACCEPT");
   env.AUTH_TYPE = Variable("AUTH_TYPE");
   env.CONTENT_LENGTH = Variable("CONTENT_LENGTH");
@@ -61,7 +57,7 @@ void ReadEnvironment(CgiEnvironment& env) {
   env.ContentLength = ToInt32(LeadingNumber(env.CONTENT_LENGTH.text()));
 }
 
-void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fields, int32_t max_body) {
+void ReadFormData(const CgiEnvironment& environment, Exchange& exchange, FormFields& fields, int32_t max_body) {
   if (fields.empty()) fields.emplace_back();
   if (environment.REQUEST_METHOD.text() == "POST") {
     int32_t length = environment.ContentLength;
@@ -73,10 +69,9 @@ void ReadFormData(const CgiEnvironment& environment, int input, FormFields& fiel
     std::string body(static_cast<size_t>(length), '\0');
     size_t got = 0;
     while (got < body.size()) {
-      ssize_t n = read(input, body.data() + got, body.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
+      size_t n = exchange.ReadBody(body.data() + got, body.size() - got);
+      if (n == 0) break;
+      got += n;
     }
     body.resize(got);
     if (ContainsIgnoringCase(environment.CONTENT_TYPE.text(), "www-form-urlencoded")) {

@@ -17,8 +17,8 @@ std::string CallerStem(std::string_view remote_addr) {
   return stem;
 }
 
-CartLock::CartLock(const std::string& stem) : held_(Files().Lock(LockFileName(stem))) {}
+CartLock::CartLock(FileSystem& files, const std::string& stem) : held_(files.Lock(LockFileName(stem))) {}
 
-bool FileExists(const std::string& name) { return Files().Exists(name); }
+bool FileExists(FileSystem& files, const std::string& name) { return files.Exists(name); }
 
 }  // namespace bazaro

@@ -27,7 +27,7 @@ std::string CallerStem(std::string_view remote_addr);
 // lock file. Released when the object goes away or the process ends.
 class CartLock {
  public:
-  explicit CartLock(const std::string& stem);
+  CartLock(FileSystem& files, const std::string& stem);
   CartLock(const CartLock&) = delete;
   CartLock& operator=(const CartLock&) = delete;
 
@@ -36,7 +36,7 @@ class CartLock {
 };
 
 // Whether any file stands at the name.
-bool FileExists(const std::string& name);
+bool FileExists(FileSystem& files, const std::string& name);
 
 }  // namespace bazaro
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "files/file_system.h"
 #include "shopdata/shop_files.h"
 
 namespace bazaro {
@@ -17,13 +18,13 @@ inline constexpr double MaxCardAttempts = 3;
 // measures the file while it is still open, and returns its length / 5:
 // the count with the new record. Two failures at the same moment each
 // append whole records.
-double RecordCardAttempt(const std::string& stem);
+double RecordCardAttempt(FileSystem& files, const std::string& stem);
 
 // The file's length / 5; empty when the caller has no such file.
-std::optional<double> CountCardAttempts(const std::string& stem);
+std::optional<double> CountCardAttempts(FileSystem& files, const std::string& stem);
 
 // Deletes the file; a missing or undeletable file raises its file error.
-void DeleteCardAttemptFile(const std::string& stem);
+void DeleteCardAttemptFile(FileSystem& files, const std::string& stem);
 
 }  // namespace bazaro
 

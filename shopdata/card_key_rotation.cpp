@@ -31,18 +31,18 @@ std::string Beside(const std::string& path, const std::string& name) {
 // while orders hold numbers sealed with it is not made again: those numbers
 // could never be read, and the missing file is raised so that it can be
 // restored from the backup.
-CardKey LoadOrMakeKey(const std::string& path) {
-  if (std::optional<CardKey> key = ReadCardKey(path)) return *key;
-  if (AnyOrderHoldsSealedNumber(FolderOf(path))) RaiseFileError(ENOENT, path);
-  return PublishCardKey(path);
+CardKey LoadOrMakeKey(FileSystem& files, const std::string& path) {
+  if (std::optional<CardKey> key = ReadCardKey(files, path)) return *key;
+  if (AnyOrderHoldsSealedNumber(files, FolderOf(path))) RaiseFileError(ENOENT, path);
+  return PublishCardKey(files, path);
 }
 
 }  // namespace
 
-bool AnyOrderHoldsSealedNumber(const std::string& directory) {
+bool AnyOrderHoldsSealedNumber(FileSystem& files, const std::string& directory) {
   const std::string number_line = "\"" + std::string(CardNumberField().label) + "\",\"";
-  for (const std::string& name : ListOrderFiles(directory)) {
-    ItemReader order(directory == "." ? name : directory + "/" + name);
+  for (const std::string& name : ListOrderFiles(files, directory)) {
+    ItemReader order(files, directory == "." ? name : directory + "/" + name);
     while (!order.AtEnd()) {
       std::string_view line = order.ReadLineView();
       if (line.starts_with(number_line) && IsSealedNumber(line.substr(number_line.size()))) return true;
@@ -51,25 +51,26 @@ bool AnyOrderHoldsSealedNumber(const std::string& directory) {
   return false;
 }
 
-std::string SealCardNumber(std::string_view number, const std::string& key_path) {
+std::string SealCardNumber(FileSystem& files, std::string_view number, const std::string& key_path) {
   if (number.empty()) return "";
-  if (std::optional<CardKey> next = ReadCardKey(NextCardKeyFile(key_path))) return SealWithKey(*next, number);
-  return SealWithKey(LoadOrMakeKey(key_path), number);
+  if (std::optional<CardKey> next = ReadCardKey(files, NextCardKeyFile(key_path))) return SealWithKey(*next, number);
+  return SealWithKey(LoadOrMakeKey(files, key_path), number);
 }
 
-KeyMade MakeCardKey(const std::string& key_path) {
-  if (std::optional<CardKey> key = ReadCardKey(key_path)) return {false, key->id()};
-  return {true, LoadOrMakeKey(key_path).id()};
+KeyMade MakeCardKey(FileSystem& files, const std::string& key_path) {
+  if (std::optional<CardKey> key = ReadCardKey(files, key_path)) return {false, key->id()};
+  return {true, LoadOrMakeKey(files, key_path).id()};
 }
 
-KeyRotation RotateCardKey(const std::function<void(const std::string&)>& resealed, const std::string& key_path) {
+KeyRotation RotateCardKey(FileSystem& files, const std::function<void(const std::string&)>& resealed,
+                          const std::string& key_path) {
   KeyRotation report;
   CardKeysOnDisk keys;
-  keys.current = ReadCardKey(key_path);
+  keys.current = ReadCardKey(files, key_path);
   if (!keys.current) {
     // Nothing can be sealed under a key that is not there: a first key is
     // all the rotation has to make (by the rule of SealCardNumber).
-    CardKey made = LoadOrMakeKey(key_path);
+    CardKey made = LoadOrMakeKey(files, key_path);
     report.new_key_id = made.id();
     report.retired = true;
     return report;
@@ -77,20 +78,20 @@ KeyRotation RotateCardKey(const std::function<void(const std::string&)>& reseale
   // A rotation broken off is taken up with the key it brought in: numbers
   // may already be sealed with it.
   std::string next_path = NextCardKeyFile(key_path);
-  keys.next = ReadCardKey(next_path);
-  if (!keys.next) keys.next = PublishCardKey(next_path);
+  keys.next = ReadCardKey(files, next_path);
+  if (!keys.next) keys.next = PublishCardKey(files, next_path);
   report.new_key_id = keys.next->id();
 
   // Orders sealed with the current key before the next one was there are
   // stored once this lock is granted; every later one is sealed with the
   // next key.
-  { CardKeyInUse barrier(key_path); }
+  { CardKeyInUse barrier(files, key_path); }
 
   std::string folder = FolderOf(key_path);
-  for (const std::string& name : ListOrderFiles(folder)) {
+  for (const std::string& name : ListOrderFiles(files, folder)) {
     std::string file = Beside(key_path, name);
     try {
-      std::string bytes = Files().ReadWholeFile(file);
+      std::string bytes = files.ReadWholeFile(file);
       ItemReader reader(std::string_view(bytes), file);
       OrderHeader header = ReadOrderHeader(reader);
       if (!IsSealedNumber(header.number) || IsSealedWith(header.number, *keys.next)) continue;
@@ -105,7 +106,7 @@ KeyRotation RotateCardKey(const std::function<void(const std::string&)>& reseale
         report.failures.push_back(file + ": the NUMBER line is not where it belongs; the order is left as it is");
         continue;
       }
-      Files().ReplaceDurably(file, *changed);
+      files.ReplaceDurably(file, *changed);
       if (resealed) resealed(file);
       report.resealed.push_back(file);
     } catch (const ShopError& error) {
@@ -119,9 +120,9 @@ KeyRotation RotateCardKey(const std::function<void(const std::string&)>& reseale
   // the lock no number is being sealed: each is sealed with the next key
   // before the switch and with the same key, now current, after it. A
   // crash in between leaves both names holding the new key.
-  CardKeyInUse switching(key_path);
-  Files().ReplaceDurably(key_path, keys.next->bytes());
-  Files().RemoveDurably(next_path);
+  CardKeyInUse switching(files, key_path);
+  files.ReplaceDurably(key_path, keys.next->bytes());
+  files.RemoveDurably(next_path);
   report.retired = true;
   return report;
 }

@@ -19,7 +19,7 @@ namespace bazaro {
 // (IsSealedNumber). Every line is looked at, wherever it stands, so an
 // order whose lines were shifted still counts. An order that cannot be read
 // raises its file error.
-bool AnyOrderHoldsSealedNumber(const std::string& directory = ".");
+bool AnyOrderHoldsSealedNumber(FileSystem& files, const std::string& directory = ".");
 
 // The NUMBER value to store: sealed under bazaro.key.next while a rotation
 // runs, else under bazaro.key; empty text for no number. A key file that
@@ -29,7 +29,7 @@ bool AnyOrderHoldsSealedNumber(const std::string& directory = ".");
 // holds a sealed number (AnyOrderHoldsSealedNumber); else it raises the
 // file-not-found error naming the key file. An order's number is sealed and
 // the order stored under CardKeyInUse, so a rotation finds the order.
-std::string SealCardNumber(std::string_view number, const std::string& key_path = kCardKeyFile);
+std::string SealCardNumber(FileSystem& files, std::string_view number, const std::string& key_path = kCardKeyFile);
 
 // What MakeCardKey did, and the id of the key now in bazaro.key (as sealed
 // numbers name it).
@@ -41,7 +41,7 @@ struct KeyMade {
 // Makes bazaro.key when none is there, by the same rule as SealCardNumber.
 // A key that is there is only checked (readable, 32 bytes, the shop's own,
 // mode 0600).
-KeyMade MakeCardKey(const std::string& key_path = kCardKeyFile);
+KeyMade MakeCardKey(FileSystem& files, const std::string& key_path = kCardKeyFile);
 
 struct KeyRotation {
   std::string new_key_id;               // the id of the key now in use
@@ -67,7 +67,7 @@ struct KeyRotation {
 // while any order could not be read or rewritten (`failures`): the old key
 // may still be needed. Without bazaro.key, a first key is made (by the rule
 // of SealCardNumber). A key file that is not the shop's own raises.
-KeyRotation RotateCardKey(const std::function<void(const std::string&)>& resealed,
+KeyRotation RotateCardKey(FileSystem& files, const std::function<void(const std::string&)>& resealed,
                           const std::string& key_path = kCardKeyFile);
 
 }  // namespace bazaro

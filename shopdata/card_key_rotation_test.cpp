@@ -20,42 +20,43 @@ using testing::SimulatedCrash;
 using testing::SimulatedPlatform;
 
 // The NUMBER value of a stored order.
-std::string StoredNumber(const std::string& name) {
-  ItemReader reader(name);
+std::string StoredNumber(FileSystem& files, const std::string& name) {
+  ItemReader reader(files, name);
   return ReadOrderHeader(reader).number;
 }
 
 // Stores an order of `number` as ordpost does (sealed and stored under the
 // key's lock), or as the masking leaves it; returns its file name.
-std::string StoreOrder(const std::string& number, bool sealed = true) {
-  CardKeyInUse in_use;
+std::string StoreOrder(FileSystem& files, const std::string& number, bool sealed = true) {
+  CardKeyInUse in_use(files);
   OrderHeader header;
   header.name = "Jane Roe";
-  header.number = sealed ? SealCardNumber(number) : number;
-  return WriteOrderFile("681020", NextOrderFileName("681020"), header, {}, Currency());
+  header.number = sealed ? SealCardNumber(files, number) : number;
+  return WriteOrderFile(files, "681020", NextOrderFileName(files, "681020"), header, {}, Currency());
 }
 
 // A shop of four orders: a number sealed before keys were rotated ("enc:"),
 // one sealed today, none, one masked. Returns each order's number as the
 // staff must read it.
-std::map<std::string, std::string> PrepareShop(SimulatedPlatform& platform) {
+std::map<std::string, std::string> PrepareShop(FileSystem& files, SimulatedPlatform& platform) {
   std::map<std::string, std::string> shown;
-  shown[StoreOrder("4111111111111111")] = "4111111111111111";
-  shown[StoreOrder("5500000000000004")] = "5500000000000004";
-  shown[StoreOrder("")] = "";
-  shown[StoreOrder("************1111", false)] = "************1111";
+  shown[StoreOrder(files, "4111111111111111")] = "4111111111111111";
+  shown[StoreOrder(files, "5500000000000004")] = "5500000000000004";
+  shown[StoreOrder(files, "")] = "";
+  shown[StoreOrder(files, "************1111", false)] = "************1111";
   // The first order as an order of the time before: the same box under the
   // same key, without the key's id.
   std::string today = *platform.FileBytes("681020-1.ord");
-  std::string number = StoredNumber("681020-1.ord");
+  std::string number = StoredNumber(files, "681020-1.ord");
   std::string old_form = "enc:" + number.substr(number.rfind(':') + 1);
   platform.PutFile("681020-1.ord", *WithOrderNumber(today, number, old_form));
   return shown;
 }
 
-void ExpectEveryNumberReadable(const std::map<std::string, std::string>& shown, const std::string& when) {
+void ExpectEveryNumberReadable(FileSystem& files, const std::map<std::string, std::string>& shown,
+                               const std::string& when) {
   for (const auto& [file, number] : shown) {
-    EXPECT_EQ(ShownCardNumber(StoredNumber(file)), number) << file << " " << when;
+    EXPECT_EQ(ShownCardNumber(files, StoredNumber(files, file)), number) << file << " " << when;
   }
 }
 
@@ -64,34 +65,34 @@ TEST(KeyRotation, ACrashAtAnyCallThenAPowerCutLosesNoNumberAndASecondRunFinishes
   for (int calls = 0; !finished_once; ++calls) {
     ASSERT_LT(calls, 400) << "the rotation never finished";
     SimulatedPlatform platform;
-    SetPlatform(&platform);
-    std::map<std::string, std::string> shown = PrepareShop(platform);
+    FileSystem files(platform);
+    std::map<std::string, std::string> shown = PrepareShop(files, platform);
     const std::string old_key = *platform.FileBytes(kCardKeyFile);
     std::string when = "after a crash at call " + std::to_string(calls);
 
     platform.CrashAfter(calls);
     try {
-      auto rotating = LockCardKeyRotation();
-      finished_once = RotateCardKey(nullptr).retired;
+      auto rotating = LockCardKeyRotation(files);
+      finished_once = RotateCardKey(files, nullptr).retired;
     } catch (const SimulatedCrash&) {
     }
     platform.CutPower();
-    ExpectEveryNumberReadable(shown, when);
+    ExpectEveryNumberReadable(files, shown, when);
 
     // A crash may leave the next key beside the current one; an order
     // posted now is sealed with one of them and readable too.
-    shown[StoreOrder("340000000000009")] = "340000000000009";
-    ExpectEveryNumberReadable(shown, when + ", with an order posted after it");
+    shown[StoreOrder(files, "340000000000009")] = "340000000000009";
+    ExpectEveryNumberReadable(files, shown, when + ", with an order posted after it");
 
     KeyRotation again;
     {
-      auto rotating = LockCardKeyRotation();
-      again = RotateCardKey(nullptr);
+      auto rotating = LockCardKeyRotation(files);
+      again = RotateCardKey(files, nullptr);
     }
     EXPECT_TRUE(again.retired) << when;
     EXPECT_TRUE(again.failures.empty()) << when;
     EXPECT_TRUE(again.unreadable.empty()) << when;
-    ExpectEveryNumberReadable(shown, "after the second run, " + when);
+    ExpectEveryNumberReadable(files, shown, "after the second run, " + when);
     // The old key is gone from every file; every number names the new one.
     for (const std::string& name : platform.Names()) {
       EXPECT_NE(platform.FileBytes(name), old_key) << name << " " << when;
@@ -99,9 +100,8 @@ TEST(KeyRotation, ACrashAtAnyCallThenAPowerCutLosesNoNumberAndASecondRunFinishes
     EXPECT_FALSE(platform.FileBytes(NextCardKeyFile())) << when;
     for (const auto& [file, number] : shown) {
       if (number.empty() || number.starts_with("*")) continue;
-      EXPECT_TRUE(StoredNumber(file).starts_with("enc2:" + again.new_key_id + ":")) << file << " " << when;
+      EXPECT_TRUE(StoredNumber(files, file).starts_with("enc2:" + again.new_key_id + ":")) << file << " " << when;
     }
-    SetPlatform(nullptr);
   }
 }
 
@@ -109,33 +109,32 @@ TEST(KeyRotation, ACrashAtAnyCallThenAPowerCutLosesNoNumberAndASecondRunFinishes
 // with the new key at once, and readable once the old key is gone.
 TEST(KeyRotation, AnOrderPostedDuringTheRotationIsSealedWithTheNewKey) {
   SimulatedPlatform platform;
-  SetPlatform(&platform);
-  std::map<std::string, std::string> shown = PrepareShop(platform);
+  FileSystem files(platform);
+  std::map<std::string, std::string> shown = PrepareShop(files, platform);
   std::string posted_meanwhile;
-  auto rotating = LockCardKeyRotation();
-  KeyRotation rotation = RotateCardKey([&](const std::string&) {
-    if (posted_meanwhile.empty()) posted_meanwhile = StoreOrder("6011000000000004");
+  auto rotating = LockCardKeyRotation(files);
+  KeyRotation rotation = RotateCardKey(files, [&](const std::string&) {
+    if (posted_meanwhile.empty()) posted_meanwhile = StoreOrder(files, "6011000000000004");
   });
   ASSERT_FALSE(posted_meanwhile.empty());
   shown[posted_meanwhile] = "6011000000000004";
   EXPECT_TRUE(rotation.retired);
   EXPECT_EQ(rotation.resealed.size(), 2u);  // the two sealed before; the new order needed none
-  EXPECT_TRUE(StoredNumber(posted_meanwhile).starts_with("enc2:" + rotation.new_key_id + ":"));
-  ExpectEveryNumberReadable(shown, "after the rotation");
-  SetPlatform(nullptr);
+  EXPECT_TRUE(StoredNumber(files, posted_meanwhile).starts_with("enc2:" + rotation.new_key_id + ":"));
+  ExpectEveryNumberReadable(files, shown, "after the rotation");
 }
 
 // An order whose number cannot be read keeps the old key on disk; one whose
 // number no key opens is reported and does not hold the rotation up.
 TEST(KeyRotation, TheOldKeyStaysWhileAnOrderCannotBeRead) {
   SimulatedPlatform platform;
-  SetPlatform(&platform);
-  std::map<std::string, std::string> shown = PrepareShop(platform);
+  FileSystem files(platform);
+  std::map<std::string, std::string> shown = PrepareShop(files, platform);
   const std::string old_key = *platform.FileBytes(kCardKeyFile);
   platform.SetOwner("681020-2.ord", 4242);
   {
-    auto rotating = LockCardKeyRotation();
-    KeyRotation rotation = RotateCardKey(nullptr);
+    auto rotating = LockCardKeyRotation(files);
+    KeyRotation rotation = RotateCardKey(files, nullptr);
     EXPECT_FALSE(rotation.retired);
     ASSERT_EQ(rotation.failures.size(), 1u);
     EXPECT_TRUE(rotation.failures[0].starts_with("681020-2.ord: Permission denied")) << rotation.failures[0];
@@ -147,14 +146,13 @@ TEST(KeyRotation, TheOldKeyStaysWhileAnOrderCannotBeRead) {
   std::string foreign = *platform.FileBytes("681020-4.ord");
   platform.PutFile("681020-4.ord",
                    *WithOrderNumber(foreign, "************1111", "enc2:0123456789abcdef:AAAA"));
-  auto rotating = LockCardKeyRotation();
-  KeyRotation rotation = RotateCardKey(nullptr);
+  auto rotating = LockCardKeyRotation(files);
+  KeyRotation rotation = RotateCardKey(files, nullptr);
   EXPECT_TRUE(rotation.retired);
   EXPECT_EQ(rotation.unreadable, std::vector<std::string>{"681020-4.ord"});
   EXPECT_NE(platform.FileBytes(kCardKeyFile), old_key);
   shown.erase("681020-4.ord");
-  ExpectEveryNumberReadable(shown, "after the rotation");
-  SetPlatform(nullptr);
+  ExpectEveryNumberReadable(files, shown, "after the rotation");
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ CardKey CardKey::Fresh() {
   return key;
 }
 
-std::optional<CardKey> ReadCardKey(const std::string& path) {
-  std::optional<std::string> bytes = Files().ReadSecretIfPresent(path);
+std::optional<CardKey> ReadCardKey(FileSystem& files, const std::string& path) {
+  std::optional<std::string> bytes = files.ReadSecretIfPresent(path);
   if (!bytes) return std::nullopt;
   bool whole = bytes->size() == kCardKeyBytes;
   std::optional<CardKey> key;
@@ -119,10 +119,10 @@ std::optional<CardKey> ReadCardKey(const std::string& path) {
   return key;
 }
 
-CardKey PublishCardKey(const std::string& path) {
+CardKey PublishCardKey(FileSystem& files, const std::string& path) {
   CardKey fresh = CardKey::Fresh();
-  Files().PublishOnce(path, fresh.bytes(), FileAccess::kSecret);
-  if (std::optional<CardKey> key = ReadCardKey(path)) return *key;
+  files.PublishOnce(path, fresh.bytes(), FileAccess::kSecret);
+  if (std::optional<CardKey> key = ReadCardKey(files, path)) return *key;
   RaiseFileError(ENOENT, path);
 }
 
@@ -155,7 +155,7 @@ bool IsSealedNumber(std::string_view stored) {
   return stored.starts_with(kLegacyPrefix) || stored.starts_with(kPrefix);
 }
 
-std::string ShownCardNumber(std::string_view stored, const std::string& key_path) {
+std::string ShownCardNumber(FileSystem& files, std::string_view stored, const std::string& key_path) {
   if (!IsSealedNumber(stored)) return std::string(stored);
   StartSodium();
   // A key that cannot be read (or is not the shop's own) leaves the number
@@ -164,11 +164,11 @@ std::string ShownCardNumber(std::string_view stored, const std::string& key_path
   // is read, so a number sealed with it always finds it.
   CardKeysOnDisk keys;
   try {
-    keys.next = ReadCardKey(NextCardKeyFile(key_path));
+    keys.next = ReadCardKey(files, NextCardKeyFile(key_path));
   } catch (const ShopError&) {
   }
   try {
-    keys.current = ReadCardKey(key_path);
+    keys.current = ReadCardKey(files, key_path);
   } catch (const ShopError&) {
   }
   std::optional<std::string> number = OpenSealedNumber(keys, stored);
@@ -181,12 +181,13 @@ std::string MaskedCardNumber(std::string_view number) {
   return masked;
 }
 
-CardKeyInUse::CardKeyInUse(const std::string& key_path) : held_(Files().Lock(CardKeyLockFile(key_path))) {}
+CardKeyInUse::CardKeyInUse(FileSystem& files, const std::string& key_path)
+    : held_(files.Lock(CardKeyLockFile(key_path))) {}
 
 CardKeyInUse::~CardKeyInUse() = default;
 
-std::unique_ptr<HeldLock> LockCardKeyRotation(const std::string& key_path) {
-  return Files().Lock(KeyRotationLockFile(key_path));
+std::unique_ptr<HeldLock> LockCardKeyRotation(FileSystem& files, const std::string& key_path) {
+  return files.Lock(KeyRotationLockFile(key_path));
 }
 
 }  // namespace bazaro

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
 #include "shopdata/shop_files.h"
 
 namespace bazaro {
@@ -50,7 +51,7 @@ bool IsSealedNumber(std::string_view stored);
 // The number to show the staff: a value not sealed (stored before numbers
 // were sealed, or masked) as it stands; a sealed one opened with the key it
 // names, or "(unreadable)" when no key on disk opens it.
-std::string ShownCardNumber(std::string_view stored, const std::string& key_path = kCardKeyFile);
+std::string ShownCardNumber(FileSystem& files, std::string_view stored, const std::string& key_path = kCardKeyFile);
 
 // The number with every character but its last four as "*"; a number of
 // four characters or fewer as it stands.
@@ -62,7 +63,7 @@ std::string MaskedCardNumber(std::string_view number);
 // with a key being retired is stored after the rotation looked.
 class CardKeyInUse {
  public:
-  explicit CardKeyInUse(const std::string& key_path = kCardKeyFile);
+  explicit CardKeyInUse(FileSystem& files, const std::string& key_path = kCardKeyFile);
   ~CardKeyInUse();
   CardKeyInUse(const CardKeyInUse&) = delete;
   CardKeyInUse& operator=(const CardKeyInUse&) = delete;
@@ -74,7 +75,7 @@ class CardKeyInUse {
 // Held by whatever rewrites stored card numbers (a rotation, the masking of
 // old numbers), so that no two of them rewrite one order at once: the lock
 // file "bazaro.rotation.lck" beside the key.
-std::unique_ptr<HeldLock> LockCardKeyRotation(const std::string& key_path = kCardKeyFile);
+std::unique_ptr<HeldLock> LockCardKeyRotation(FileSystem& files, const std::string& key_path = kCardKeyFile);
 
 // One card key in memory, wiped when it goes away. Its id (16 lower-case
 // hex digits) names it without revealing it.
@@ -102,7 +103,7 @@ class CardKey {
 // The key in the key file; empty when there is no file. A file that cannot
 // be read, is not the shop's own 0600 file, or is not exactly one key long
 // raises its file error.
-std::optional<CardKey> ReadCardKey(const std::string& path);
+std::optional<CardKey> ReadCardKey(FileSystem& files, const std::string& path);
 
 // Publishes a new key at `path` unless a file is there already; returns the
 // key at the name afterwards. Published once (FileSystem::PublishOnce:
@@ -110,7 +111,7 @@ std::optional<CardKey> ReadCardKey(const std::string& path);
 // program ever reads half a key, a key file that exists is never replaced,
 // and the key is on the disk before any number sealed with it is: when two
 // requests make a key at once, the first wins and both use its key.
-CardKey PublishCardKey(const std::string& path);
+CardKey PublishCardKey(FileSystem& files, const std::string& path);
 
 // The number sealed with `key`, in the form written today (enc2:).
 std::string SealWithKey(const CardKey& key, std::string_view number);

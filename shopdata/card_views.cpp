@@ -40,18 +40,18 @@ std::string CardViewLine(const CardView& view) {
                    Item::CallerLine(order)});
 }
 
-bool RecordCardView(const CardView& view) noexcept {
+bool RecordCardView(FileSystem& files, const CardView& view) noexcept {
   try {
-    Files().AppendWhole(kCardViewsFile, CardViewLine(view));
+    files.AppendWhole(kCardViewsFile, CardViewLine(view));
     return true;
   } catch (const std::exception&) {
     return false;  // a folder at the name, a full disk, no right to write
   }
 }
 
-std::vector<CardView> ReadCardViews(const std::string& path) {
+std::vector<CardView> ReadCardViews(FileSystem& files, const std::string& path) {
   std::vector<CardView> views;
-  std::optional<std::string> bytes = Files().ReadIfPresent(path);
+  std::optional<std::string> bytes = files.ReadIfPresent(path);
   if (!bytes) return views;
   ItemReader file(std::string_view(*bytes), path);
   while (!file.AtEnd()) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "shopdata/shop_files.h"
 
 namespace bazaro {
@@ -36,11 +37,11 @@ std::string CardViewLine(const CardView& view);
 // whole or not at all. Returns whether the line now stands in the file.
 // Raises nothing: a view that cannot be recorded is the caller's to answer
 // (the sheet then shows the number masked).
-bool RecordCardView(const CardView& view) noexcept;
+bool RecordCardView(FileSystem& files, const CardView& view) noexcept;
 
 // Every line of `path`, oldest first; nothing when there is no such file.
 // A line with fewer than four items leaves the missing ones empty.
-std::vector<CardView> ReadCardViews(const std::string& path = kCardViewsFile);
+std::vector<CardView> ReadCardViews(FileSystem& files, const std::string& path = kCardViewsFile);
 
 }  // namespace bazaro
 

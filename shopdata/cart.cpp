@@ -7,12 +7,12 @@
 #include <unordered_set>
 
 #include "files/file_system.h"
-#include "text/shop_error.h"
 #include "shopdata/caller.h"
 #include "shopdata/card_attempts.h"
 #include "shopdata/item_writer.h"
 #include "shopdata/shop_files.h"
 #include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 
@@ -67,15 +67,15 @@ CartContents ReadCartLines(ItemReader& reader) {
   return contents;
 }
 
-std::optional<CartContents> ReadCartIfPresent(const std::string& cart_file_name) {
-  std::optional<std::string> bytes = Files().ReadIfPresent(cart_file_name);
+std::optional<CartContents> ReadCartIfPresent(FileSystem& files, const std::string& cart_file_name) {
+  std::optional<std::string> bytes = files.ReadIfPresent(cart_file_name);
   if (!bytes) return std::nullopt;
   ItemReader reader(std::string_view(*bytes), cart_file_name);
   return ReadCartLines(reader);
 }
 
-CartContents ReadCartLines(const std::string& cart_file_name) {
-  std::optional<CartContents> contents = ReadCartIfPresent(cart_file_name);
+CartContents ReadCartLines(FileSystem& files, const std::string& cart_file_name) {
+  std::optional<CartContents> contents = ReadCartIfPresent(files, cart_file_name);
   if (!contents) RaiseFileError(ENOENT, cart_file_name);
   return std::move(*contents);
 }
@@ -165,30 +165,30 @@ std::string CartStemOf(const std::string& cart_file_name) {
   return std::string(name);
 }
 
-std::optional<CartContents> ConsolidateCartLocked(const std::string& cart_file_name) {
-  std::optional<std::string> old_bytes = Files().ReadIfPresent(cart_file_name);
+std::optional<CartContents> ConsolidateCartLocked(FileSystem& files, const std::string& cart_file_name) {
+  std::optional<std::string> old_bytes = files.ReadIfPresent(cart_file_name);
   if (!old_bytes) return std::nullopt;  // nothing is created
   ItemReader reader(std::string_view(*old_bytes), cart_file_name);
   CartContents merged = ConsolidatedContents(ReadCartLines(reader));
   std::string bytes;
   for (const CartLine& line : merged.lines) bytes += ItemLine({line.item, line.quantity});
   if (bytes == *old_bytes) {
-    Files().Touch(cart_file_name);
+    files.Touch(cart_file_name);
   } else {
-    Files().ReplaceDurably(cart_file_name, bytes);
+    files.ReplaceDurably(cart_file_name, bytes);
   }
   ItemReader consolidated(std::string_view(bytes), cart_file_name);
   return ReadCartLines(consolidated);
 }
 
-void ConsolidateCart(const std::string& cart_file_name) {
-  CartLock lock(CartStemOf(cart_file_name));
-  ConsolidateCartLocked(cart_file_name);
+void ConsolidateCart(FileSystem& files, const std::string& cart_file_name) {
+  CartLock lock(files, CartStemOf(cart_file_name));
+  ConsolidateCartLocked(files, cart_file_name);
 }
 
-std::optional<CartContents> ConsolidateAndReadCart(const std::string& stem) {
-  CartLock lock(stem);
-  return ConsolidateCartLocked(CartFileName(stem));
+std::optional<CartContents> ConsolidateAndReadCart(FileSystem& files, const std::string& stem) {
+  CartLock lock(files, stem);
+  return ConsolidateCartLocked(files, CartFileName(stem));
 }
 
 bool CartMergesWith(const std::vector<CartLine>& lines, const CartLine& added) {
@@ -199,19 +199,19 @@ bool CartMergesWith(const std::vector<CartLine>& lines, const CartLine& added) {
   return MergeCartLines(with_added, merged) == 0;
 }
 
-void AppendCartLine(const std::string& cart_file_name, std::string_view line) {
-  Files().AppendWhole(cart_file_name, line);
+void AppendCartLine(FileSystem& files, const std::string& cart_file_name, std::string_view line) {
+  files.AppendWhole(cart_file_name, line);
 }
 
-void DeleteCart(const std::string& cart_file_name) { Files().Remove(cart_file_name); }
+void DeleteCart(FileSystem& files, const std::string& cart_file_name) { files.Remove(cart_file_name); }
 
-void DeleteCartIfPresent(const std::string& cart_file_name) {
-  if (Files().Exists(cart_file_name)) Files().Remove(cart_file_name);
+void DeleteCartIfPresent(FileSystem& files, const std::string& cart_file_name) {
+  if (files.Exists(cart_file_name)) files.Remove(cart_file_name);
 }
 
-void ForgetCartAfterOrder(const std::string& stem) {
-  Files().TryRemove(CartFileName(stem));
-  Files().TryRemove(CardAttemptFile(stem));
+void ForgetCartAfterOrder(FileSystem& files, const std::string& stem) {
+  files.TryRemove(CartFileName(stem));
+  files.TryRemove(CardAttemptFile(stem));
 }
 
 bool IsWholeNumberText(std::string_view text) {

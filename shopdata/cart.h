@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "shopdata/item_reader.h"
 
 namespace bazaro {
@@ -33,11 +34,11 @@ struct CartContents {
 
 // Reads every line of a cart file, items taken two at a time until the end.
 // A missing file raises the file-not-found error.
-CartContents ReadCartLines(const std::string& cart_file_name);
+CartContents ReadCartLines(FileSystem& files, const std::string& cart_file_name);
 // The same, empty when the caller has no cart. The cart is read whole in
 // one step, so a cart another web host removed or replaced meanwhile reads
 // as missing or as its new contents, never as an error.
-std::optional<CartContents> ReadCartIfPresent(const std::string& cart_file_name);
+std::optional<CartContents> ReadCartIfPresent(FileSystem& files, const std::string& cart_file_name);
 // The same from a reader already open on the cart's text.
 CartContents ReadCartLines(ItemReader& reader);
 
@@ -77,13 +78,13 @@ std::string CartStemOf(const std::string& cart_file_name);
 // ConsolidateCartLocked returns the cart as it now stands, read from the
 // bytes the file holds (no second read of the file); empty when there is
 // no cart.
-void ConsolidateCart(const std::string& cart_file_name);
-std::optional<CartContents> ConsolidateCartLocked(const std::string& cart_file_name);
+void ConsolidateCart(FileSystem& files, const std::string& cart_file_name);
+std::optional<CartContents> ConsolidateCartLocked(FileSystem& files, const std::string& cart_file_name);
 
 // Consolidates the caller's cart and returns it as one step under the
 // caller's CartLock, so the lines are the consolidated ones and no other
 // request changes the cart in between. Empty when the caller has no cart.
-std::optional<CartContents> ConsolidateAndReadCart(const std::string& stem);
+std::optional<CartContents> ConsolidateAndReadCart(FileSystem& files, const std::string& stem);
 
 // Whether the cart would still merge with `added` appended. A cart that
 // cannot be merged already counts as merging (the addition does not make it
@@ -94,17 +95,17 @@ bool CartMergesWith(const std::vector<CartLine>& lines, const CartLine& added);
 // write takes the file back to its old length, so no half line stays. Not
 // synced: a power cut right after may lose the line, never half of it.
 // Call it under the cart's CartLock.
-void AppendCartLine(const std::string& cart_file_name, std::string_view line);
+void AppendCartLine(FileSystem& files, const std::string& cart_file_name, std::string_view line);
 
 // Deletes the cart; a missing cart raises the file-not-found error.
-void DeleteCart(const std::string& cart_file_name);
+void DeleteCart(FileSystem& files, const std::string& cart_file_name);
 // Deletes the cart when there is one; a missing cart is already gone. Call
 // it under the cart's CartLock.
-void DeleteCartIfPresent(const std::string& cart_file_name);
+void DeleteCartIfPresent(FileSystem& files, const std::string& cart_file_name);
 
 // After a stored order: deletes the caller's cart and card-attempt file as
 // far as it can, raising nothing (the order stands either way).
-void ForgetCartAfterOrder(const std::string& stem);
+void ForgetCartAfterOrder(FileSystem& files, const std::string& stem);
 
 // A whole number as customers type one: blanks around it, an optional sign,
 // digits. " -12 " is one; "1.5", "12abc" and "" are not.

@@ -1,5 +1,3 @@
-#include "shopdata/cart.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,13 +7,19 @@
 #include <functional>
 #include <string>
 
-#include "text/shop_error.h"
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "shopdata/caller.h"
+#include "shopdata/cart.h"
 #include "shopdata/item_writer.h"
 #include "testing/unit_helpers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 namespace fs = std::filesystem;
 
@@ -91,9 +95,9 @@ TEST(ConsolidateCart, MergesIntoFirstAppearanceAndDropsNonPositiveTotals) {
   for (const Case& c : cases) {
     CartDir dir;
     dir.WriteCart(c.before);
-    ConsolidateCart(dir.cart());
+    ConsolidateCart(files, dir.cart());
     EXPECT_EQ(dir.ReadCart(), c.after) << c.name;
-    EXPECT_TRUE(FileExists(dir.cart())) << c.name;
+    EXPECT_TRUE(FileExists(files, dir.cart())) << c.name;
     EXPECT_TRUE(dir.Others().empty()) << c.name;
   }
 }
@@ -107,7 +111,7 @@ TEST(ConsolidateCart, HasNoFixedSize) {
     after += ItemLine({std::to_string(i), 2});
   }
   dir.WriteCart(before + before);
-  ConsolidateCart(dir.cart());
+  ConsolidateCart(files, dir.cart());
   EXPECT_EQ(dir.ReadCart(), after);
 }
 
@@ -120,11 +124,11 @@ TEST(ConsolidateCart, AChangedCartIsReplacedAnUnchangedOneWrittenInPlace) {
   };
   dir.WriteCart("\"7\",\"2\"\r\n\"7\",\"3\"\r\n");
   ino_t before = inode();
-  ConsolidateCart(dir.cart());
+  ConsolidateCart(files, dir.cart());
   EXPECT_EQ(dir.ReadCart(), "\"7\",5\r\n");
   ino_t replaced = inode();
   EXPECT_NE(replaced, before);
-  ConsolidateCart(dir.cart());
+  ConsolidateCart(files, dir.cart());
   EXPECT_EQ(dir.ReadCart(), "\"7\",5\r\n");
   EXPECT_EQ(inode(), replaced);
   EXPECT_TRUE(dir.Others().empty());
@@ -132,8 +136,8 @@ TEST(ConsolidateCart, AChangedCartIsReplacedAnUnchangedOneWrittenInPlace) {
 
 TEST(ConsolidateCart, MissingCartStaysMissing) {
   CartDir dir;
-  ConsolidateCart(dir.cart());
-  EXPECT_FALSE(FileExists(dir.cart()));
+  ConsolidateCart(files, dir.cart());
+  EXPECT_FALSE(FileExists(files, dir.cart()));
   EXPECT_TRUE(dir.Others().empty());
 }
 
@@ -141,7 +145,7 @@ TEST(ConsolidateCart, KeepsTheCartsAccessRights) {
   CartDir dir;
   dir.WriteCart("\"7\",\"2\"\r\n");
   chmod(dir.cart().c_str(), 0640);
-  ConsolidateCart(dir.cart());
+  ConsolidateCart(files, dir.cart());
   struct stat st;
   ASSERT_EQ(stat(dir.cart().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -166,7 +170,7 @@ TEST(ConsolidateCart, AFailedMergeLeavesTheCartAsItWas) {
   for (const Case& c : cases) {
     CartDir dir;
     dir.WriteCart(c.cart);
-    EXPECT_EQ(ErrorOf([&] { ConsolidateCart(dir.cart()); }), c.error) << c.name;
+    EXPECT_EQ(ErrorOf([&] { ConsolidateCart(files, dir.cart()); }), c.error) << c.name;
     EXPECT_EQ(dir.ReadCart(), c.cart) << c.name;
     EXPECT_TRUE(dir.Others().empty()) << c.name;
   }
@@ -190,15 +194,15 @@ TEST(MergeCartLines, AddingALineThatWouldBreakTheMergeIsDetected) {
 
 TEST(AppendCartLine, AddsOneLineAndCreatesTheCart) {
   CartDir dir;
-  AppendCartLine(dir.cart(), ItemLine({"12", "3"}));
-  AppendCartLine(dir.cart(), ItemLine({"12", "3"}));
+  AppendCartLine(files, dir.cart(), ItemLine({"12", "3"}));
+  AppendCartLine(files, dir.cart(), ItemLine({"12", "3"}));
   EXPECT_EQ(dir.ReadCart(), "\"12\",\"3\"\r\n\"12\",\"3\"\r\n");
 }
 
 TEST(ReadCartLines, ReadsPairsAndNotesADanglingItem) {
   CartDir dir;
   dir.WriteCart("\"12\",\"3\"\r\n7,-2\r\n\"9\"\r\n");
-  CartContents contents = ReadCartLines(dir.cart());
+  CartContents contents = ReadCartLines(files, dir.cart());
   ASSERT_EQ(contents.lines.size(), 2u);
   EXPECT_EQ(contents.lines[0].item.text, "12");
   EXPECT_FALSE(contents.lines[0].item.is_number);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "text/shop_error.h"
 #include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 
@@ -30,16 +30,17 @@ bool ReadCatalogRecordAtLine(ItemReader& catalog, int16_t field_count, double li
   return true;
 }
 
-bool ReadCatalogRecordAtLine(const ShopConfig& config, double line, CatalogRecord& record, bool end_test) {
-  ItemReader catalog(config.CatalogPath, FileTrust::kStaffFile);
+bool ReadCatalogRecordAtLine(FileSystem& files, const ShopConfig& config, double line, CatalogRecord& record,
+                             bool end_test) {
+  ItemReader catalog(files, config.CatalogPath, FileTrust::kStaffFile);
   bool found = ReadCatalogRecordAtLine(catalog, config.FieldCount, line, record, end_test);
   catalog.Close();
   return found;
 }
 
-bool ReadCatalogRecord(const ShopConfig& config, std::string_view item_number, CatalogRecord& record,
+bool ReadCatalogRecord(FileSystem& files, const ShopConfig& config, std::string_view item_number, CatalogRecord& record,
                        bool end_test) {
-  return ReadCatalogRecordAtLine(config, LeadingNumber(item_number), record, end_test);
+  return ReadCatalogRecordAtLine(files, config, LeadingNumber(item_number), record, end_test);
 }
 
 }  // namespace bazaro

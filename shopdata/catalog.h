@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/shop_config.h"
 
@@ -25,12 +26,12 @@ struct CatalogRecord {
 // the first record; 3.7 gives the third). Without `end_test` a missing
 // record raises the input-past-end error; with it, a catalog that ends
 // before the record's line returns false.
-bool ReadCatalogRecord(const ShopConfig& config, std::string_view item_number, CatalogRecord& record,
+bool ReadCatalogRecord(FileSystem& files, const ShopConfig& config, std::string_view item_number, CatalogRecord& record,
                        bool end_test = false);
 
 // The same for a line number already worked out: skips the whole part of
 // line - 1 lines (none below 2).
-bool ReadCatalogRecordAtLine(const ShopConfig& config, double line, CatalogRecord& record,
+bool ReadCatalogRecordAtLine(FileSystem& files, const ShopConfig& config, double line, CatalogRecord& record,
                              bool end_test = false);
 // The same on a reader already open at the start of the catalog.
 bool ReadCatalogRecordAtLine(ItemReader& catalog, int16_t field_count, double line, CatalogRecord& record,

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "text/shop_error.h"
 #include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 
@@ -33,8 +33,8 @@ bool ReadFromLine(std::string_view line, int16_t field_count, CatalogRecord& rec
 
 }  // namespace
 
-CatalogRecords::CatalogRecords(const ShopConfig& config, const std::vector<double>& item_numbers)
-    : config_(config) {
+CatalogRecords::CatalogRecords(FileSystem& files, const ShopConfig& config, const std::vector<double>& item_numbers)
+    : files_(files), config_(config) {
   for (double item_number : item_numbers) {
     Found wanted;
     wanted.skip = SkipOf(item_number);
@@ -48,7 +48,7 @@ CatalogRecords::CatalogRecords(const ShopConfig& config, const std::vector<doubl
 
 void CatalogRecords::ReadAll() {
   read_ = true;
-  ItemReader catalog(config_.CatalogPath, FileTrust::kStaffFile);
+  ItemReader catalog(files_, config_.CatalogPath, FileTrust::kStaffFile);
   double line = 0;  // lines passed so far
   for (Found& wanted : found_) {
     while (line < wanted.skip) {
@@ -73,14 +73,15 @@ void CatalogRecords::Fetch(double item_number, CatalogRecord& record) {
     for (int i = 1; i <= config_.FieldCount && i <= kMaxFields; ++i) record[i] = at->record[i];
     return;
   }
-  ReadCatalogRecordAtLine(config_, item_number, record);
+  ReadCatalogRecordAtLine(files_, config_, item_number, record);
 }
 
-void PriceCartLines(const ShopConfig& config, const CartContents& contents, const PricedLine& priced) {
+void PriceCartLines(FileSystem& files, const ShopConfig& config, const CartContents& contents,
+                    const PricedLine& priced) {
   std::vector<double> item_numbers;
   item_numbers.reserve(contents.lines.size());
   for (const CartLine& line : contents.lines) item_numbers.push_back(LeadingNumber(line.item.text));
-  CatalogRecords records(config, item_numbers);
+  CatalogRecords records(files, config, item_numbers);
   CatalogRecord record;
   for (size_t i = 0; i < contents.lines.size(); ++i) {
     const CartLine& line = contents.lines[i];

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "files/file_system.h"
 #include "shopdata/cart.h"
 #include "shopdata/catalog.h"
 #include "shopdata/shop_config.h"
@@ -16,7 +17,7 @@ class CatalogRecords {
  public:
   // The item numbers (as LeadingNumber reads them) the page will fetch.
   // Nothing is read yet.
-  CatalogRecords(const ShopConfig& config, const std::vector<double>& item_numbers);
+  CatalogRecords(FileSystem& files, const ShopConfig& config, const std::vector<double>& item_numbers);
 
   // Fills `record` exactly as ReadCatalogRecordAtLine(config, item_number)
   // would, failing with the same error at the same moment. The first call
@@ -33,6 +34,7 @@ class CatalogRecords {
   };
   void ReadAll();
 
+  FileSystem& files_;
   const ShopConfig& config_;
   std::vector<Found> found_;  // by skip, ascending, one per line
   bool read_ = false;
@@ -45,7 +47,8 @@ class CatalogRecords {
 // quantity fails there, after its whole lines, with the input-past-end error.
 using PricedLine = std::function<void(const CartLine& line, const CatalogRecord& record, double unit_price,
                                       double net)>;
-void PriceCartLines(const ShopConfig& config, const CartContents& contents, const PricedLine& priced);
+void PriceCartLines(FileSystem& files, const ShopConfig& config, const CartContents& contents,
+                    const PricedLine& priced);
 
 }  // namespace bazaro
 

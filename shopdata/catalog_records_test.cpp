@@ -1,5 +1,3 @@
-#include "shopdata/catalog_records.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,10 +6,16 @@
 #include <functional>
 #include <string>
 
+#include "files/file_system.h"
+#include "files/platform.h"
+#include "shopdata/catalog_records.h"
 #include "text/shop_error.h"
 
 namespace bazaro {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 class CatalogFile {
  public:
@@ -64,10 +68,10 @@ TEST(CatalogRecords, GiveWhatSingleFetchesGive) {
       config.CatalogPath = file.path();
       config.FieldCount = static_cast<int16_t>(field_count);
       std::vector<double> wanted(std::begin(numbers), std::end(numbers));
-      CatalogRecords records(config, wanted);
+      CatalogRecords records(files, config, wanted);
       for (double n : numbers) {
         EXPECT_EQ(Outcome([&](CatalogRecord& r) { records.Fetch(n, r); }),
-                  Outcome([&](CatalogRecord& r) { ReadCatalogRecordAtLine(config, n, r); }))
+                  Outcome([&](CatalogRecord& r) { ReadCatalogRecordAtLine(files, config, n, r); }))
             << "item " << n << ", " << field_count << " fields, catalog " << shape;
       }
     }
@@ -78,7 +82,7 @@ TEST(CatalogRecords, AMissingCatalogFailsAtTheFirstFetch) {
   ShopConfig config;
   config.CatalogPath = "/nonexistent/catalog.txt";
   config.FieldCount = 3;
-  CatalogRecords records(config, {1, 2});
+  CatalogRecords records(files, config, {1, 2});
   EXPECT_EQ(Outcome([&](CatalogRecord& r) { records.Fetch(1, r); }), "error 53");
 }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "files/file_system.h"
-#include "text/shop_error.h"
-#include "text/numbers.h"
 #include "shopdata/record_skip.h"
+#include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 
@@ -18,8 +18,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-ItemReader::ItemReader(const std::string& path, FileTrust trust) : path_(path) {
-  file_ = Files().OpenForReading(path, trust);
+ItemReader::ItemReader(FileSystem& files, const std::string& path, FileTrust trust) : path_(path) {
+  file_ = files.OpenForReading(path, trust);
   // Not cleared: only bytes read from the file are ever looked at.
   buffer_.reset(new char[kBlock]);
   capacity_ = kBlock;

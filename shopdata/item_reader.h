@@ -30,7 +30,7 @@ class ItemReader {
   // A file that does not exist raises the file-not-found error. The shop's
   // own files (carts, orders) are opened as FileSystem checks them; the
   // staff's (bazaro.ini, the catalog) say so with FileTrust::kStaffFile.
-  explicit ItemReader(const std::string& path, FileTrust trust = FileTrust::kShopFile);
+  ItemReader(FileSystem& files, const std::string& path, FileTrust trust = FileTrust::kShopFile);
   // A reader over text already in memory (one line of a file, say); `name`
   // stands for it in error messages.
   ItemReader(std::string_view text, std::string name);

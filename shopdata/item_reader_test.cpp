@@ -5,13 +5,18 @@
 #include <fstream>
 #include <string>
 
-#include "text/shop_error.h"
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/item_writer.h"
 #include "testing/unit_helpers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 using testing::ErrorOf;
 using testing::TempFile;
@@ -20,7 +25,7 @@ TEST(ItemReader, CommasAndLineEndsSeparateAlike) {
   TempFile one_line("a,b,c\r\n");
   TempFile lines("a\r\nb\r\nc\r\n");
   for (const TempFile* file : {&one_line, &lines}) {
-    ItemReader reader(file->path());
+    ItemReader reader(files, file->path());
     EXPECT_EQ(reader.ReadItem(), "a");
     EXPECT_EQ(reader.ReadItem(), "b");
     EXPECT_EQ(reader.ReadItem(), "c");
@@ -31,7 +36,7 @@ TEST(ItemReader, CommasAndLineEndsSeparateAlike) {
 
 TEST(ItemReader, QuotesBlanksAndEmptyItems) {
   TempFile file("  \"http://x/?a=1,b=2\" , tail  ,,\r\n\r\n\"multi\r\nline\",\"1\"junk,last");
-  ItemReader reader(file.path());
+  ItemReader reader(files, file.path());
   EXPECT_EQ(reader.ReadItem(), "http://x/?a=1,b=2");
   EXPECT_EQ(reader.ReadItem(), "tail");
   EXPECT_EQ(reader.ReadItem(), "");  // between two commas
@@ -45,7 +50,7 @@ TEST(ItemReader, QuotesBlanksAndEmptyItems) {
 
 TEST(ItemReader, NumbersAndValues) {
   TempFile file("5, -12 ,2.5,40000,abc,\"7\",-3\r\n");
-  ItemReader reader(file.path());
+  ItemReader reader(files, file.path());
   EXPECT_EQ(reader.ReadNumber(), 5);
   EXPECT_EQ(reader.ReadNumber(), -12);
   EXPECT_EQ(reader.ReadNumber(), 2);
@@ -61,7 +66,7 @@ TEST(ItemReader, NumbersAndValues) {
 
 TEST(ItemReader, WholeLinesAndBareLineFeeds) {
   TempFile file("first,line\r\nsecond\nthird");
-  ItemReader reader(file.path());
+  ItemReader reader(files, file.path());
   EXPECT_EQ(reader.ReadWholeLine(), "first,line");
   EXPECT_EQ(reader.ReadItem(), "second");
   EXPECT_EQ(reader.ReadWholeLine(), "third");
@@ -72,7 +77,7 @@ TEST(ItemReader, ItemsAcrossBlockBoundaries) {
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += "\"item, " + std::to_string(i) + "\"," + std::to_string(i) + "\r\n";
   TempFile file(bytes);
-  ItemReader reader(file.path());
+  ItemReader reader(files, file.path());
   for (int i = 0; i < 20000; ++i) {
     ASSERT_EQ(reader.ReadItem(), "item, " + std::to_string(i));
     ASSERT_EQ(reader.ReadValue().number, i);
@@ -81,7 +86,7 @@ TEST(ItemReader, ItemsAcrossBlockBoundaries) {
 }
 
 TEST(ItemReader, MissingFile) {
-  EXPECT_EQ(ErrorOf([] { ItemReader reader("/nonexistent/bazaro.ini"); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([] { ItemReader reader(files, "/nonexistent/bazaro.ini"); }), kFileNotFound);
 }
 
 TEST(ItemWriter, WritesLinesThatReadBack) {
@@ -96,16 +101,16 @@ TEST(ItemWriter, WritesLinesThatReadBack) {
 
   TempFile file("");
   {
-    ItemWriter writer(file.path(), ItemWriter::Mode::kWrite);
+    ItemWriter writer(files, file.path(), ItemWriter::Mode::kWrite);
     writer.WriteItems({"NAME", "Jane Roe"});
   }
   {
-    ItemWriter writer(file.path(), ItemWriter::Mode::kAppend);
+    ItemWriter writer(files, file.path(), ItemWriter::Mode::kAppend);
     writer.WriteItems({"COMMENT:"});
     writer.WriteItems({"two\r\nlines, with a comma"});
   }
   EXPECT_EQ(file.Read(), "\"NAME\",\"Jane Roe\"\r\n\"COMMENT:\"\r\n\"two\r\nlines, with a comma\"\r\n");
-  ItemReader reader(file.path());
+  ItemReader reader(files, file.path());
   EXPECT_EQ(reader.ReadItem(), "NAME");
   EXPECT_EQ(reader.ReadItem(), "Jane Roe");
   EXPECT_EQ(reader.ReadItem(), "COMMENT:");

@@ -38,13 +38,13 @@ std::string ItemLine(std::initializer_list<Item> items) {
   return line;
 }
 
-ItemWriter::ItemWriter(const std::string& path, Mode mode) : path_(path) {
+ItemWriter::ItemWriter(FileSystem& files, const std::string& path, Mode mode) : files_(files), path_(path) {
   // An emptied file is a new one: the old one's lines go with its name.
-  if (mode == Mode::kWrite) Files().TryRemove(path);
+  if (mode == Mode::kWrite) files_.TryRemove(path);
 }
 
 void ItemWriter::WriteItems(std::initializer_list<Item> items) { WriteLine(ItemLine(items)); }
 
-void ItemWriter::WriteLine(std::string_view bytes) { Files().AppendWhole(path_, bytes); }
+void ItemWriter::WriteLine(std::string_view bytes) { files_.AppendWhole(path_, bytes); }
 
 }  // namespace bazaro

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
 #include "shopdata/item_reader.h"
 
 namespace bazaro {
@@ -61,7 +62,7 @@ class ItemWriter {
     kWrite,   // an existing file is emptied, a missing one created
     kAppend,  // lines go after the existing ones, a missing file is created
   };
-  ItemWriter(const std::string& path, Mode mode);
+  ItemWriter(FileSystem& files, const std::string& path, Mode mode);
   ItemWriter(const ItemWriter&) = delete;
   ItemWriter& operator=(const ItemWriter&) = delete;
 
@@ -71,6 +72,7 @@ class ItemWriter {
   void WriteLine(std::string_view bytes);
 
  private:
+  FileSystem& files_;
   std::string path_;
 };
 

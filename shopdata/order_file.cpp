@@ -76,8 +76,8 @@ OrderItem MakeOrderItem(const ItemValue& item, std::string_view quantity, const 
   return block;
 }
 
-std::string OrderDate() {
-  std::time_t now = std::time(nullptr);
+std::string OrderDate(FileSystem& files) {
+  std::time_t now = files.Now();
   std::tm local{};
   localtime_r(&now, &local);
   char text[16];
@@ -85,11 +85,11 @@ std::string OrderDate() {
   return text;
 }
 
-std::string NextOrderFileName(const std::string& stem) {
+std::string NextOrderFileName(FileSystem& files, const std::string& stem) {
   for (int k = 1;; ++k) {
     if (k > kMaxOrdersPerStem) Raise(kOverflow);
     std::string name = OrderFileName(stem, k);
-    if (!Files().Exists(name)) return name;  // any entry takes the name, as for a link
+    if (!files.Exists(name)) return name;  // any entry takes the name, as for a link
   }
 }
 
@@ -129,13 +129,13 @@ std::string OrderFileBytes(const OrderHeader& header, const std::vector<OrderIte
   return bytes;
 }
 
-std::string WriteOrderFile(const std::string& stem, const std::string& name, const OrderHeader& header,
-                           const std::vector<OrderItem>& items, const Currency& total) {
+std::string WriteOrderFile(FileSystem& files, const std::string& stem, const std::string& name,
+                           const OrderHeader& header, const std::vector<OrderItem>& items, const Currency& total) {
   // Published once, never over another order: a name taken meanwhile moves
   // the order on to the next free number. On return the order is on the
   // disk, name and all.
-  return Files().PublishOnce(name, OrderFileBytes(header, items, total), FileAccess::kData,
-                             [&stem] { return NextOrderFileName(stem); });
+  return files.PublishOnce(name, OrderFileBytes(header, items, total), FileAccess::kData,
+                           [&files, &stem] { return NextOrderFileName(files, stem); });
 }
 
 std::optional<std::string> WithOrderNumber(std::string_view bytes, std::string_view stored, std::string_view value) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/money.h"
@@ -113,19 +114,19 @@ OrderItem MakeOrderItem(const ItemValue& item, std::string_view quantity, const 
                         double unit_price, double net);
 
 // Today's local date as MM/DD/YYYY.
-std::string OrderDate();
+std::string OrderDate(FileSystem& files);
 
 // The first name "<stem>-<k>.ord", k = 1, 2, ..., that no file holds (the
 // first gap wins). Creates nothing. Past 32,768 names the overflow error.
-std::string NextOrderFileName(const std::string& stem);
+std::string NextOrderFileName(FileSystem& files, const std::string& stem);
 
 // Stores the order and returns its name: `name` (a NextOrderFileName of the
 // stem), or, when another order has taken it meanwhile, the next free one.
 // The order is written in full under a temporary name and then moved to
 // its name without replacing anything (FileSystem::PublishOnce), so no order replaces another, no
 // reader ever sees half an order, and on return the order is on the disk.
-std::string WriteOrderFile(const std::string& stem, const std::string& name, const OrderHeader& header,
-                           const std::vector<OrderItem>& items, const Currency& total);
+std::string WriteOrderFile(FileSystem& files, const std::string& stem, const std::string& name,
+                           const OrderHeader& header, const std::vector<OrderItem>& items, const Currency& total);
 
 // The bytes WriteOrderFile stores. The customer's entries are written as
 // caller text (see ItemWriter): a double quote as an apostrophe, CR and LF

@@ -1,5 +1,3 @@
-#include "shopdata/order_file.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,11 +8,17 @@
 #include <sstream>
 #include <string>
 
-#include "text/shop_error.h"
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "shopdata/card_attempts.h"
+#include "shopdata/order_file.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 namespace fs = std::filesystem;
 
@@ -170,31 +174,31 @@ TEST(OrderFile, EmptyOrderHasHeaderAndZeroTotal) {
 TEST(OrderFile, NextNameTakesTheFirstGap) {
   TempDir dir;
   std::string stem = dir.Path("681020");
-  EXPECT_EQ(NextOrderFileName(stem), stem + "-1.ord");
+  EXPECT_EQ(NextOrderFileName(files, stem), stem + "-1.ord");
   dir.Write("681020-1.ord", "x");
-  EXPECT_EQ(NextOrderFileName(stem), stem + "-2.ord");
+  EXPECT_EQ(NextOrderFileName(files, stem), stem + "-2.ord");
   dir.Write("681020-3.ord", "x");
-  EXPECT_EQ(NextOrderFileName(stem), stem + "-2.ord");
+  EXPECT_EQ(NextOrderFileName(files, stem), stem + "-2.ord");
   fs::remove(dir.Path("681020-1.ord"));
-  EXPECT_EQ(NextOrderFileName(stem), stem + "-1.ord");
+  EXPECT_EQ(NextOrderFileName(files, stem), stem + "-1.ord");
   dir.Write("1681020-1.ord", "x");  // another stem ending alike
-  EXPECT_EQ(NextOrderFileName(stem), stem + "-1.ord");
+  EXPECT_EQ(NextOrderFileName(files, stem), stem + "-1.ord");
 }
 
 TEST(OrderFile, StoredUnderItsNameOrTheNextFreeOneNeverOverAnother) {
   TempDir dir;
   std::string stem = dir.Path("681020");
   OrderHeader header = SampleHeader();
-  std::string name = NextOrderFileName(stem);
-  EXPECT_EQ(WriteOrderFile(stem, name, header, {}, Currency{}), stem + "-1.ord");
+  std::string name = NextOrderFileName(files, stem);
+  EXPECT_EQ(WriteOrderFile(files, stem, name, header, {}, Currency{}), stem + "-1.ord");
   EXPECT_EQ(dir.Read("681020-1.ord"), OrderFileBytes(header, {}, Currency{}));
 
   // Another order took the chosen name (and the next) after it was chosen.
-  name = NextOrderFileName(stem);
+  name = NextOrderFileName(files, stem);
   dir.Write("681020-2.ord", "first");
   dir.Write("681020-3.ord", "second");
   header.name = "John Doe";
-  EXPECT_EQ(WriteOrderFile(stem, name, header, {}, Currency{}), stem + "-4.ord");
+  EXPECT_EQ(WriteOrderFile(files, stem, name, header, {}, Currency{}), stem + "-4.ord");
   EXPECT_EQ(dir.Read("681020-2.ord"), "first");
   EXPECT_EQ(dir.Read("681020-3.ord"), "second");
   EXPECT_EQ(dir.Read("681020-4.ord"), OrderFileBytes(header, {}, Currency{}));
@@ -210,7 +214,7 @@ TEST(OrderFile, ReadsBackHeaderAndItemPairs) {
       MakeOrderItem(ItemValue{"3.5", true, 3.5}, "2", Record("X", "GADGET", "1"), 1, 2),
   };
   dir.Write("o.ord", OrderFileBytes(SampleHeader(), items, Currency{}));
-  ItemReader reader(dir.Path("o.ord"));
+  ItemReader reader(files, dir.Path("o.ord"));
   OrderHeader read = ReadOrderHeader(reader);
   OrderHeader sample = SampleHeader();
   EXPECT_EQ(read.posted, sample.posted);
@@ -239,7 +243,7 @@ TEST(OrderFile, ReadsBackHeaderAndItemPairs) {
 TEST(OrderFile, ShortFileRaisesInputPastEnd) {
   TempDir dir;
   dir.Write("short.ord", "\"POSTED\",\"01/01/2025\"\r\n\"NAME\",\"X\"\r\n");
-  ItemReader reader(dir.Path("short.ord"));
+  ItemReader reader(files, dir.Path("short.ord"));
   try {
     ReadOrderHeader(reader);
     ADD_FAILURE() << "read a short header";
@@ -249,7 +253,7 @@ TEST(OrderFile, ShortFileRaisesInputPastEnd) {
 }
 
 TEST(OrderFile, DateIsMonthDayYear) {
-  std::string date = OrderDate();
+  std::string date = OrderDate(files);
   ASSERT_EQ(date.size(), 10u);
   EXPECT_EQ(date[2], '/');
   EXPECT_EQ(date[5], '/');
@@ -259,19 +263,19 @@ TEST(CardAttempts, FiveByteRecordsCountedByLength) {
   TempDir dir;
   std::string stem = dir.Path("681020");
   EXPECT_EQ(CardAttemptFile("681020"), "681020.bad");
-  EXPECT_EQ(RecordCardAttempt(stem), 1);
+  EXPECT_EQ(RecordCardAttempt(files, stem), 1);
   EXPECT_EQ(dir.Read("681020.bad"), "\"1\"\r\n");
-  EXPECT_EQ(RecordCardAttempt(stem), 2);
+  EXPECT_EQ(RecordCardAttempt(files, stem), 2);
   EXPECT_EQ(dir.Read("681020.bad").size(), 10u);
-  EXPECT_EQ(CountCardAttempts(stem), 2);
-  EXPECT_EQ(RecordCardAttempt(stem), MaxCardAttempts);
-  EXPECT_EQ(CountCardAttempts(stem), 3);
-  DeleteCardAttemptFile(stem);
+  EXPECT_EQ(CountCardAttempts(files, stem), 2);
+  EXPECT_EQ(RecordCardAttempt(files, stem), MaxCardAttempts);
+  EXPECT_EQ(CountCardAttempts(files, stem), 3);
+  DeleteCardAttemptFile(files, stem);
   EXPECT_FALSE(fs::exists(dir.Path("681020.bad")));
 
   dir.Write("681020.bad", "1234567");  // not whole records: counted as they stand
-  EXPECT_DOUBLE_EQ(CountCardAttempts(stem).value(), 1.4);
-  EXPECT_FALSE(CountCardAttempts(dir.Path("missing")).has_value());
+  EXPECT_DOUBLE_EQ(CountCardAttempts(files, stem).value(), 1.4);
+  EXPECT_FALSE(CountCardAttempts(files, dir.Path("missing")).has_value());
 }
 
 }  // namespace

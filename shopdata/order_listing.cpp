@@ -9,18 +9,18 @@
 
 namespace bazaro {
 
-std::vector<std::string> ListOrderFiles(const std::string& directory) {
-  return Files().ListFiles(directory, kOrderFilePattern);
+std::vector<std::string> ListOrderFiles(FileSystem& files, const std::string& directory) {
+  return files.ListFiles(directory, kOrderFilePattern);
 }
 
-std::vector<std::string> ListOrderFilesNewestFirst(const std::string& directory) {
+std::vector<std::string> ListOrderFilesNewestFirst(FileSystem& files, const std::string& directory) {
   struct Listed {
     int64_t time;
     std::string name;
   };
   std::vector<Listed> listed;
-  for (std::string& name : ListOrderFiles(directory)) {
-    std::optional<int64_t> time = Files().ModifiedTime(directory == "." ? name : directory + "/" + name);
+  for (std::string& name : ListOrderFiles(files, directory)) {
+    std::optional<int64_t> time = files.ModifiedTime(directory == "." ? name : directory + "/" + name);
     listed.push_back({time.value_or(std::numeric_limits<int64_t>::min()), std::move(name)});
   }
   std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
@@ -32,10 +32,11 @@ std::vector<std::string> ListOrderFilesNewestFirst(const std::string& directory)
   return names;
 }
 
-std::optional<std::string> FindFileIgnoringCase(std::string_view name, const std::string& directory) {
+std::optional<std::string> FindFileIgnoringCase(FileSystem& files, std::string_view name,
+                                                const std::string& directory) {
   std::optional<std::string> found;
   bool exact = false;
-  for (const std::string& entry : Files().ListFiles(directory, "*")) {
+  for (const std::string& entry : files.ListFiles(directory, "*")) {
     if (exact || !EqualIgnoringCase(entry, name)) continue;
     exact = entry == name;
     if (exact || !found || entry < *found) found = entry;

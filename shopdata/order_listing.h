@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "shopdata/shop_files.h"
 
 namespace bazaro {
@@ -17,16 +18,17 @@ namespace bazaro {
 // the directory delivers them. Directories and names beginning with "."
 // are not orders and are left out. A directory that cannot be listed
 // raises its file error.
-std::vector<std::string> ListOrderFiles(const std::string& directory = ".");
+std::vector<std::string> ListOrderFiles(FileSystem& files, const std::string& directory = ".");
 // The same names, newest order first: by the file's modification time,
 // newest first, and among equal times by name in byte order. A file gone
 // before its time is taken is listed last.
-std::vector<std::string> ListOrderFilesNewestFirst(const std::string& directory = ".");
+std::vector<std::string> ListOrderFilesNewestFirst(FileSystem& files, const std::string& directory = ".");
 
 // The file of the directory whose name equals `name` ignoring letter case:
 // the one spelt exactly so when there is one, else the first in byte order.
 // Directories do not count. Empty when there is none.
-std::optional<std::string> FindFileIgnoringCase(std::string_view name, const std::string& directory = ".");
+std::optional<std::string> FindFileIgnoringCase(FileSystem& files, std::string_view name,
+                                                const std::string& directory = ".");
 
 // True for a name that can only mean a file of the working directory
 // itself: not empty, no "/", "\" or NUL in it, not beginning with ".".

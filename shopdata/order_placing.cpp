@@ -4,13 +4,13 @@
 
 namespace bazaro {
 
-OrderHeader OrderHeaderFromForm(const std::function<std::string(std::string_view)>& form_value, Charset charset) {
+OrderHeader OrderHeaderFromForm(FileSystem& files, const std::function<std::string(std::string_view)>& form_value, Charset charset) {
   OrderHeader header;
   for (const OrderHeaderField& field : kOrderHeaderFields) {
     std::string& value = header.*field.member;
     switch (field.entry) {
       case OrderEntry::kPlacingDate:
-        value = OrderDate();
+        value = OrderDate(files);
         break;
       case OrderEntry::kLine:
       case OrderEntry::kComment:
@@ -20,7 +20,7 @@ OrderHeader OrderHeaderFromForm(const std::function<std::string(std::string_view
         value = UpperCase(form_value(field.form_field), charset);
         break;
       case OrderEntry::kCardNumber:
-        value = SealCardNumber(form_value(field.form_field));
+        value = SealCardNumber(files, form_value(field.form_field));
         break;
     }
   }

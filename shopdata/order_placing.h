@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
 #include "shopdata/order_file.h"
 #include "text/letter_case.h"
 
@@ -17,7 +18,7 @@ namespace bazaro {
 // date is today's (OrderDate); an upper-cased field is upper-cased in
 // `charset`; the card number is sealed (SealCardNumber, which raises when
 // no key can seal it), and an empty one stays empty.
-OrderHeader OrderHeaderFromForm(const std::function<std::string(std::string_view)>& form_value, Charset charset);
+OrderHeader OrderHeaderFromForm(FileSystem& files, const std::function<std::string(std::string_view)>& form_value, Charset charset);
 
 }  // namespace bazaro
 

@@ -54,8 +54,8 @@ ShopSettings ParseShopSettings(std::string_view text, std::vector<SettingsProble
   return settings;
 }
 
-ShopSettings ReadShopSettings() {
-  std::optional<std::string> text = Files().ReadStaffFileIfPresent(kSettingsFile, kMaxSettingsFile);
+ShopSettings ReadShopSettings(FileSystem& files) {
+  std::optional<std::string> text = files.ReadStaffFileIfPresent(kSettingsFile, kMaxSettingsFile);
   if (!text) return {};
   if (text->size() > kMaxSettingsFile) RaiseTooLong(kSettingsFile, kMaxSettingsFile);
   std::vector<SettingsProblem> problems;
@@ -69,8 +69,8 @@ ShopSettings ReadShopSettings() {
   return settings;
 }
 
-std::string ReadPageHead() {
-  std::optional<std::string> head = Files().ReadStaffFileIfPresent(kPageHeadFile, kMaxPageHead);
+std::string ReadPageHead(FileSystem& files) {
+  std::optional<std::string> head = files.ReadStaffFileIfPresent(kPageHeadFile, kMaxPageHead);
   if (!head) return {};
   if (head->size() > kMaxPageHead) RaiseTooLong(kPageHeadFile, kMaxPageHead);
   return std::move(*head);

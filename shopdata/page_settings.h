@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "shopdata/shop_files.h"
 #include "text/letter_case.h"
 
@@ -48,11 +49,11 @@ ShopSettings ParseShopSettings(std::string_view text, std::vector<SettingsProble
 // there is none (one failed open). Raises, naming the file, when it cannot
 // be read, is longer than kMaxSettingsFile, or holds a problem that stops
 // the pages.
-ShopSettings ReadShopSettings();
+ShopSettings ReadShopSettings(FileSystem& files);
 
 // The bytes of page-head.htm; empty when there is none. Raises, naming the
 // file, when it cannot be read or is longer than kMaxPageHead.
-std::string ReadPageHead();
+std::string ReadPageHead(FileSystem& files);
 
 }  // namespace bazaro
 

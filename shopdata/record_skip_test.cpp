@@ -2,8 +2,6 @@
 // would: same records found, same item numbers, same error at the same
 // record. Checked against the plain reader on many generated files, plain
 // and broken ones alike.
-#include "shopdata/record_skip.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,12 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "text/shop_error.h"
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "shopdata/item_reader.h"
+#include "shopdata/record_skip.h"
 #include "testing/unit_helpers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 using testing::TempFile;
 
@@ -33,7 +37,7 @@ ScanTrace Scan(const std::string& path, std::string_view text, int field_count, 
                bool fast) {
   ScanTrace trace;
   try {
-    ItemReader reader(path);
+    ItemReader reader(files, path);
     if (reader.SkipLines(skip_lines) < skip_lines) Raise(kInputPastEnd);
     std::vector<std::string> fields(static_cast<size_t>(field_count));
     while (!reader.AtEnd()) {
@@ -159,16 +163,16 @@ TEST(RecordSkip, PassesPlainRecordsUpToTheText) {
 
 TEST(RecordSkip, SkipLinesCountsLineEndsAndTheLastPiece) {
   TempFile file("a\r\nb\nc,d\r\nlast");
-  ItemReader reader(file.path());
+  ItemReader reader(files, file.path());
   EXPECT_EQ(reader.SkipLines(2), 2u);
   EXPECT_EQ(reader.ReadItem(), "c");
-  ItemReader again(file.path());
+  ItemReader again(files, file.path());
   EXPECT_EQ(again.SkipLines(10), 4u);
   EXPECT_TRUE(again.AtEnd());
   std::string many;
   for (int i = 0; i < 50000; ++i) many += "line " + std::to_string(i) + "\r\n";
   TempFile big(many);
-  ItemReader far(big.path());
+  ItemReader far(files, big.path());
   EXPECT_EQ(far.SkipLines(45678), 45678u);
   EXPECT_EQ(far.ReadWholeLine(), "line 45678");
 }

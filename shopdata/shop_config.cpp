@@ -1,17 +1,17 @@
 #include "shopdata/shop_config.h"
 
-#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/shop_files.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 
-ShopConfig ReadShopConfig(ConfigScope scope, void (*on_admin_address)(std::string)) {
+ShopConfig ReadShopConfig(FileSystem& files, ConfigScope scope, std::string* admin_address) {
   ShopConfig config;
-  ItemReader reader(kShopConfigFile, FileTrust::kStaffFile);
+  ItemReader reader(files, kShopConfigFile, FileTrust::kStaffFile);
   config.HomePageUrl = reader.ReadItem();
   config.AdminEmail = reader.ReadItem();
-  if (on_admin_address != nullptr) on_admin_address(config.AdminEmail);
+  if (admin_address != nullptr) *admin_address = config.AdminEmail;
   config.FaxNumber = reader.ReadItem();
   config.CatalogPath = reader.ReadItem();
   config.FieldCount = reader.ReadNumber();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/file_system.h"
+
 namespace bazaro {
 
 inline constexpr int kMaxFields = 10;
@@ -28,11 +30,11 @@ enum class ConfigScope {
   kThroughFieldNames,  // no card types: CardTypeCount stays 0
 };
 
-// Reads "bazaro.ini" as far as the scope needs. `on_admin_address`, when
+// Reads "bazaro.ini" as far as the scope needs. `admin_address`, when
 // given, gets the administrator's address the moment it has been read, so
 // that an error later in the file already names it (the error page's
 // contact).
-ShopConfig ReadShopConfig(ConfigScope scope, void (*on_admin_address)(std::string) = nullptr);
+ShopConfig ReadShopConfig(FileSystem& files, ConfigScope scope, std::string* admin_address = nullptr);
 
 }  // namespace bazaro
 

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,9 +108,151 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// Whether an exited child has ended, without reaping it.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 }  // namespace
 
+// Runs the request as a CGI program, or through `responder` when given, or
+// through whatever serves FastCGI on `socket` when that is given.
+CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* responder,
+                     const std::string& socket = "");
+
+bool PageTestsViaFastCgi() {
+  const char* via = std::getenv("SHOP_PAGE_TESTS_VIA");
+  return via != nullptr && std::string_view(via) == "fastcgi";
+}
+
+
+FastCgiResponder::FastCgiResponder(const ShopDir& shop, std::vector<std::string> arguments, const CgiRequest& limits) {
+  std::string base = fs::temp_directory_path().string() + "/fcgirun.XXXXXX";
+  std::vector<char> folder(base.begin(), base.end());
+  folder.push_back('\0');
+  if (mkdtemp(folder.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  folder_ = folder.data();
+  socket_ = folder_ + "/fcgi.sock";
+  log_ = folder_ + "/responder-log";
+  std::string program = ProgramPath("bazaro-fcgi");
+  arguments.insert(arguments.begin(), {program, "--socket", socket_});
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(shop.path().c_str()) != 0) _exit(126);
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    int log_fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(log_fd, 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    if (limits.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {static_cast<rlim_t>(limits.file_size_limit),
+                             static_cast<rlim_t>(limits.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.address_space_limit > 0) {
+      struct rlimit limit = {static_cast<rlim_t>(limits.address_space_limit),
+                             static_cast<rlim_t>(limits.address_space_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    // Sanitizer settings pass through, so that a sanitized build reports.
+    std::vector<std::string> entries;
+    for (const char* key : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(key)) entries.push_back(std::string(key) + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (connected) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ADD_FAILURE() << "bazaro-fcgi does not listen on " << socket_ << "\n" << Log();
+}
+
+FastCgiResponder::~FastCgiResponder() {
+  int status = Stop();
+  std::string log = Log();
+  // A worker that crashed, or a sanitizer's report, fails the test.
+  if (!workers_killed_ && (!log.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+    ADD_FAILURE() << "bazaro-fcgi: wait status " << status << "\n" << log;
+  }
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+int FastCgiResponder::Stop() {
+  if (pid_ <= 0) return stop_status_;
+  kill(pid_, SIGTERM);
+  while (waitpid(pid_, &stop_status_, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return stop_status_;
+}
+
+std::vector<pid_t> FastCgiResponder::Workers() const {
+  std::vector<pid_t> workers;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...: the command may hold blanks and brackets.
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    long parent;
+    if (rest >> state >> parent && parent == pid_ && state != 'Z') workers.push_back(std::stoi(name));
+  }
+  std::sort(workers.begin(), workers.end());
+  return workers;
+}
+
+void FastCgiResponder::KillWorkers() {
+  workers_killed_ = true;
+  for (pid_t worker : Workers()) kill(worker, SIGKILL);
+}
+
+std::string FastCgiResponder::Log() const {
+  int fd = open(log_.c_str(), O_RDONLY);
+  if (fd < 0) return "";
+  std::string log = ReadToEnd(fd);
+  close(fd);
+  return log;
+}
+
 CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
+  if (!PageTestsViaFastCgi()) return RunRequest(shop, std::move(request), nullptr);
+  // One responder with one worker for this request, under its limits.
+  FastCgiResponder responder(shop, {"--workers", "1"}, request);
+  return RunRequest(shop, std::move(request), &responder);
+}
+
+CgiResult RunFastCgi(FastCgiResponder& responder, const ShopDir& shop, CgiRequest request) {
+  return RunRequest(shop, std::move(request), &responder);
+}
+
+CgiResult RunFastCgiAt(const std::string& socket, const ShopDir& shop, CgiRequest request) {
+  return RunRequest(shop, std::move(request), nullptr, socket);
+}
+
+CgiResult RunRequest(const ShopDir& shop, CgiRequest request, FastCgiResponder* responder, const std::string& socket) {
   auto& env = request.env;
   auto set_default = [&env](const std::string& key, const std::string& value) {
     if (env.find(key) == env.end()) env[key] = value;
@@ -167,6 +311,15 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   }
 
   std::string program = ProgramPath(request.program);
+  std::vector<std::string> arguments = {program};
+  const bool fastcgi = responder != nullptr || !socket.empty();
+  if (fastcgi) {
+    program = kFastCgiClient;
+    arguments = {program, "-bind", "-connect", responder != nullptr ? responder->socket() : socket};
+  }
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(shop.path().c_str()) != 0) _exit(126);
@@ -176,19 +329,20 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!std::getenv("SHOP_TEST_STDERR")) dup2(err_fd, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    if (request.file_size_limit >= 0) {
+    if (fastcgi) {
+      // The responder's worker runs the program, under the limits.
+    } else if (request.file_size_limit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit = {static_cast<rlim_t>(request.file_size_limit),
                              static_cast<rlim_t>(request.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (request.address_space_limit > 0) {
+    if (request.address_space_limit > 0 && !fastcgi) {
       struct rlimit limit = {static_cast<rlim_t>(request.address_space_limit),
                              static_cast<rlim_t>(request.address_space_limit)};
       setrlimit(RLIMIT_AS, &limit);
     }
-    char* argv[] = {program.data(), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in_fd);
@@ -199,9 +353,15 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
     }
     close(in_pipe[1]);
   }
+  bool worker_killed = false;
   if (request.kill_after_us > 0) {
     std::this_thread::sleep_for(std::chrono::microseconds(request.kill_after_us));
-    kill(pid, SIGKILL);  // not yet reaped, so the pid is still this child's
+    if (!fastcgi) {
+      kill(pid, SIGKILL);  // not yet reaped, so the pid is still this child's
+    } else if (responder != nullptr && !HasEnded(pid)) {
+      responder->KillWorkers();  // in the middle of the request
+      worker_killed = true;
+    }
   }
   CgiResult result;
   if (request.stdout_is_pipe) {
@@ -220,6 +380,10 @@ CgiResult RunCgi(const ShopDir& shop, CgiRequest request) {
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (worker_killed) {
+    result.exit_code = -1;
+    result.signal = SIGKILL;
+  }
   // A sanitizer's report (its exit status) or a crash fails the test that
   // ran the program, whatever the page looked like.
   {

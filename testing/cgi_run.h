@@ -5,6 +5,8 @@
 #ifndef BAZARO_TESTING_CGI_RUN_H_
 #define BAZARO_TESTING_CGI_RUN_H_
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -71,7 +73,58 @@ struct CgiResult {
 // "application/x-www-form-urlencoded". A variable set to the value
 // kUnset is left out of the environment altogether.
 inline constexpr const char* kUnset = "\x01unset";
+//
+// With SHOP_PAGE_TESTS_VIA=fastcgi in the test's environment, the same
+// request goes to the FastCGI responder instead: bin/bazaro-fcgi is started
+// in the shop directory with one worker for this request, and the FastCGI
+// client cgi-fcgi sends it the CGI variables and the body; the page, the
+// error-log line (the FastCGI stderr stream) and the exit status (the
+// request's) are what the client passes on. A kill (kill_after_us) then
+// kills the worker in the middle of the request; the file and memory
+// limits are the worker's.
 CgiResult RunCgi(const ShopDir& shop, CgiRequest request);
+// Whether page tests run through the FastCGI responder.
+bool PageTestsViaFastCgi();
+
+// The FastCGI responder bin/bazaro-fcgi serving a shop directory on a
+// socket of its own, started with `arguments` after "--socket PATH" and
+// under the file-size and memory limits of `limits`; stopped with SIGTERM
+// when the object goes. A worker that died (unless KillWorkers killed it)
+// or a responder that did not stop cleanly fails the test.
+class FastCgiResponder {
+ public:
+  explicit FastCgiResponder(const ShopDir& shop, std::vector<std::string> arguments = {"--workers", "1"},
+                            const CgiRequest& limits = {});
+  ~FastCgiResponder();
+  FastCgiResponder(const FastCgiResponder&) = delete;
+  FastCgiResponder& operator=(const FastCgiResponder&) = delete;
+
+  const std::string& socket() const { return socket_; }
+  pid_t pid() const { return pid_; }
+  // Its worker processes now, by pid.
+  std::vector<pid_t> Workers() const;
+  // SIGKILL to every worker, as a crash.
+  void KillWorkers();
+  // SIGTERM to the responder; waits for it and returns its wait status.
+  int Stop();
+  // What the responder itself wrote to standard error so far.
+  std::string Log() const;
+
+ private:
+  std::string folder_;
+  std::string socket_;
+  std::string log_;
+  pid_t pid_ = -1;
+  int stop_status_ = 0;
+  bool workers_killed_ = false;
+};
+
+// RunCgi's request sent to a running responder through cgi-fcgi.
+CgiResult RunFastCgi(FastCgiResponder& responder, const ShopDir& shop, CgiRequest request);
+// The same, to whatever serves FastCGI on the Unix socket `socket`.
+CgiResult RunFastCgiAt(const std::string& socket, const ShopDir& shop, CgiRequest request);
+// The FastCGI client the twin runs (Debian: libfcgi-bin).
+inline constexpr const char* kFastCgiClient = "/usr/bin/cgi-fcgi";
 
 CgiResult Get(const ShopDir& shop, const std::string& program, const std::string& query = "",
               std::map<std::string, std::string> env = {});

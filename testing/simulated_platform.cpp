@@ -34,9 +34,10 @@ void SimulatedPlatform::CutPower() {
   stale_opens_ = 0;
 }
 
-void SimulatedPlatform::PutFile(const std::string& name, const std::string& bytes) {
+void SimulatedPlatform::PutFile(const std::string& name, const std::string& bytes, std::optional<std::time_t> modified) {
   std::shared_ptr<Inode> inode = NewInode();
   inode->data = inode->synced = bytes;
+  inode->modified = modified.value_or(now_);
   names_[name] = inode;
   durable_names_[name] = inode;
 }
@@ -92,6 +93,7 @@ SimulatedPlatform::OpenFile* SimulatedPlatform::BeginOn(FileHandle handle, int& 
 std::shared_ptr<SimulatedPlatform::Inode> SimulatedPlatform::NewInode() {
   auto inode = std::make_shared<Inode>();
   inode->number = next_inode_++;
+  inode->modified = now_;
   return inode;
 }
 
@@ -102,6 +104,7 @@ void SimulatedPlatform::Fill(const Inode& inode, FileStatus& status) const {
   status.mode = inode.access;
   status.size = inode.data.size();
   status.inode = inode.number;
+  status.modified = inode.modified;
   status.links = 0;
   for (const auto& [name, named] : names_) status.links += named.get() == &inode;
 }
@@ -171,6 +174,7 @@ int SimulatedPlatform::Write(FileHandle handle, const char* bytes, size_t size, 
   if (data.size() < file.position + written) data.resize(file.position + written);
   data.replace(file.position, written, bytes, written);
   file.position += written;
+  file.inode->modified = now_;
   return 0;
 }
 
@@ -179,6 +183,7 @@ int SimulatedPlatform::Truncate(FileHandle handle, uint64_t length) {
   OpenFile* open = BeginOn(handle, error);
   if (open == nullptr) return error;
   open->inode->data.resize(length);
+  open->inode->modified = now_;
   return 0;
 }
 
@@ -266,7 +271,10 @@ int SimulatedPlatform::Unlink(const std::string& name) {
 
 int SimulatedPlatform::TouchModified(const std::string& name) {
   if (int error = Begin(name)) return error;
-  return names_.count(name) == 1 ? 0 : ENOENT;
+  auto found = names_.find(name);
+  if (found == names_.end()) return ENOENT;
+  found->second->modified = now_;
+  return 0;
 }
 
 int SimulatedPlatform::SyncFolder(const std::string&) {

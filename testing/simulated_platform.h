@@ -43,8 +43,9 @@ class SimulatedPlatform : public Platform {
   // The time the layer paused for, all together.
   std::chrono::milliseconds paused() const { return paused_; }
 
-  // A file put in place as if long ago: synced, its name durable.
-  void PutFile(const std::string& name, const std::string& bytes);
+  // A file put in place as if long ago: synced, its name durable, last
+  // changed at `modified` (else now).
+  void PutFile(const std::string& name, const std::string& bytes, std::optional<std::time_t> modified = std::nullopt);
   std::optional<std::string> FileBytes(const std::string& name) const;
   std::optional<uint32_t> FileAccess(const std::string& name) const;
   // Gives the file another owner or other access rights, as another
@@ -76,6 +77,9 @@ class SimulatedPlatform : public Platform {
   int ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
   int LockUntil(FileHandle handle, std::chrono::steady_clock::time_point deadline) override;
   void Pause(std::chrono::milliseconds time) override { paused_ += time; }
+  std::time_t Now() override { return now_; }
+  // The time Now() gives from here on.
+  void SetNow(std::time_t now) { now_ = now; }
   uint32_t DataFileAccess() override { return 0644; }
   uint32_t ProcessOwner() override { return kOwner; }
   // The account the simulated process runs as, owner of every file.
@@ -87,6 +91,7 @@ class SimulatedPlatform : public Platform {
     std::string data;
     std::string synced;
     uint32_t access = 0644;
+    std::time_t modified = 0;
     uint32_t owner = kOwner;
   };
   struct OpenFile {
@@ -121,6 +126,7 @@ class SimulatedPlatform : public Platform {
   std::string stale_name_;
   int stale_opens_ = 0;
   std::chrono::milliseconds paused_{0};
+  std::time_t now_ = 1767268800;  // 2026-01-01 12:00 UTC
 };
 
 }  // namespace bazaro::testing

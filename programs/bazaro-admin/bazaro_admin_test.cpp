@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "shopdata/card_key_rotation.h"
 #include "shopdata/order_file.h"
 #include "testing/cgi_run.h"
@@ -19,6 +20,9 @@
 
 namespace bazaro::testing {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 CommandResult Admin(const ShopDir& shop, std::vector<std::string> args) {
   args.insert(args.begin(), {"-C", shop.path()});
@@ -291,7 +295,7 @@ OrderHeader Customer(const ShopDir& shop, const std::string& name, const std::st
   h.city = "Albany";
   h.state = "NY";
   h.card = "VISA";
-  h.number = SealCardNumber(number, shop.PathOf("bazaro.key"));
+  h.number = SealCardNumber(files, number, shop.PathOf("bazaro.key"));
   h.expires = "12/99";
   return h;
 }
@@ -760,7 +764,7 @@ TEST(AdminPurgeCards, MasksOldSealedNumbersOnceAndTheSheetShowsThem) {
   WriteOrder(shop, "681020-3.ord", no_number, 1);
   WriteOrder(shop, "681020-4.ord", Customer(shop, "New", "", "5500000000000004"), 1);
   OrderHeader today = Customer(shop, "Today", "", "5500000000000004");
-  today.posted = OrderDate();
+  today.posted = OrderDate(files);
   WriteOrder(shop, "681020-5.ord", today, 1);
   std::vector<std::string> before;
   for (int k = 1; k <= 5; ++k) before.push_back(shop.Read("681020-" + std::to_string(k) + ".ord"));
@@ -815,7 +819,7 @@ TEST(AdminPurgeCards, LeavesWhatItCannotReadAndSaysSo) {
   ShopDir shop;
   OrderHeader foreign = Customer(shop, "Jane Roe", "", "4111111111111111");
   foreign.posted = "01/02/2020";
-  foreign.number = SealCardNumber("4111111111111111", shop.PathOf("other.key"));
+  foreign.number = SealCardNumber(files, "4111111111111111", shop.PathOf("other.key"));
   WriteOrder(shop, "681020-1.ord", foreign, 1);
   OrderHeader undated = Customer(shop, "Bo", "", "4111111111111111");
   undated.posted = "2020-01-02";
@@ -850,7 +854,7 @@ TEST(AdminKeys, MakeKeyMakesTheOwnersKeyOnceAndRefusesAPlantedOne) {
   EXPECT_EQ(again.out, "bazaro.key: present, key " + made.out.substr(22));
   // Sealed numbers name the key by that id.
   std::string id = made.out.substr(22, 16);
-  EXPECT_TRUE(SealCardNumber("4111", shop.PathOf("bazaro.key")).starts_with("enc2:" + id + ":"));
+  EXPECT_TRUE(SealCardNumber(files, "4111", shop.PathOf("bazaro.key")).starts_with("enc2:" + id + ":"));
   EXPECT_EQ(shop.Read("bazaro.key"), key);
 
   chmod(shop.PathOf("bazaro.key").c_str(), 0644);
@@ -885,7 +889,7 @@ TEST(AdminKeys, RekeyWaitsForAnOrderInFlightAndSealsEveryNumberAnew) {
             std::string::npos);
   const std::string old_key = shop.Read("bazaro.key");
 
-  std::optional<CardKeyInUse> in_flight(std::in_place, shop.PathOf("bazaro.key"));
+  std::optional<CardKeyInUse> in_flight(std::in_place, files, shop.PathOf("bazaro.key"));
   OrderHeader late = Customer(shop, "Late", "", "5500000000000004");
   CommandResult run;
   std::atomic<bool> done{false};

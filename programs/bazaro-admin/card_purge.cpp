@@ -9,11 +9,11 @@
 
 #include "files/file_system.h"
 #include "programs/bazaro-admin/order_report.h"
-#include "text/shop_error.h"
 #include "shopdata/card_key_rotation.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/item_writer.h"
 #include "shopdata/order_file.h"
+#include "text/shop_error.h"
 
 namespace bazaro::admin {
 
@@ -46,8 +46,8 @@ std::optional<int64_t> PostedDay(std::string_view date) {
   return DayNumber(parts[2], parts[0], parts[1]);
 }
 
-int64_t Today() {
-  std::time_t now = std::time(nullptr);
+int64_t Today(FileSystem& files) {
+  std::time_t now = files.Now();
   std::tm local{};
   localtime_r(&now, &local);
   return DayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
@@ -55,18 +55,18 @@ int64_t Today() {
 
 }  // namespace
 
-PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::string&)>& masked,
+PurgeReport PurgeCardNumbers(FileSystem& files, int days, const std::function<void(const std::string&)>& masked,
                              const std::function<void(const std::string&)>& resealed) {
   PurgeReport report;
-  int64_t today = Today();
+  int64_t today = Today(files);
   // No rotation rewrites an order while its number is masked here.
-  std::unique_ptr<HeldLock> rotating = LockCardKeyRotation();
+  std::unique_ptr<HeldLock> rotating = LockCardKeyRotation(files);
   bool masked_any = false;
-  for (const std::string& file : SortedOrderFiles()) {
+  for (const std::string& file : SortedOrderFiles(files)) {
     try {
       // The order is read once: the header is taken from the bytes that
       // are then rewritten.
-      std::string bytes = Files().ReadWholeFile(file);
+      std::string bytes = files.ReadWholeFile(file);
       ItemReader reader(std::string_view(bytes), file);
       OrderHeader header = ReadOrderHeader(reader);
       std::optional<int64_t> posted = PostedDay(header.posted);
@@ -76,7 +76,7 @@ PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::strin
         continue;
       }
       if (today - *posted <= days || !IsSealedNumber(header.number)) continue;
-      std::string number = ShownCardNumber(header.number);
+      std::string number = ShownCardNumber(files, header.number);
       if (number == kUnreadableNumber) {
         report.failures.push_back(file + ": the card number does not open with " + kCardKeyFile +
                                   "; the order is left as it is");
@@ -95,7 +95,7 @@ PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::strin
         report.failures.push_back(file + ": the NUMBER line is not where it belongs; the order is left as it is");
         continue;
       }
-      Files().ReplaceDurably(file, *changed);
+      files.ReplaceDurably(file, *changed);
       masked(file);
       masked_any = true;
     } catch (const ShopError& error) {
@@ -107,7 +107,7 @@ PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::strin
   // so such a backup can no longer be opened once the key's own backups
   // have expired.
   if (masked_any) {
-    KeyRotation rotation = RotateCardKey(resealed);
+    KeyRotation rotation = RotateCardKey(files, resealed);
     for (const std::string& failure : rotation.failures) report.failures.push_back(failure);
     for (const std::string& file : rotation.unreadable) {
       std::string failure = file + ": the card number does not open with " + kCardKeyFile +

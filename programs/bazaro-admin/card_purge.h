@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace bazaro::admin {
 
 struct PurgeReport {
@@ -25,7 +27,7 @@ struct PurgeReport {
 // each order sealed anew handed to `resealed`), so the key that sealed the
 // masked numbers is gone and older backups of the orders cannot be opened
 // once the key's backups have expired. Holds LockCardKeyRotation throughout.
-PurgeReport PurgeCardNumbers(int days, const std::function<void(const std::string&)>& masked,
+PurgeReport PurgeCardNumbers(FileSystem& files, int days, const std::function<void(const std::string&)>& masked,
                              const std::function<void(const std::string&)>& resealed);
 
 }  // namespace bazaro::admin

@@ -114,14 +114,15 @@ std::vector<std::string> StockNumbers(const std::string& catalog, const std::str
 
 class Importer {
  public:
-  Importer(const ImportRequest& request, const std::function<void(const std::string&)>& print)
-      : request_(request),
+  Importer(FileSystem& files, const ImportRequest& request, const std::function<void(const std::string&)>& print)
+      : files_(files),
+        request_(request),
         print_(print),
-        config_(ReadShopConfig(ConfigScope::kThroughFieldNames)),
-        charset_(ReadShopSettings().TextCharset()) {}
+        config_(ReadShopConfig(files, ConfigScope::kThroughFieldNames)),
+        charset_(ReadShopSettings(files).TextCharset()) {}
 
   int Run() {
-    std::string text = Files().ReadWholeFile(request_.csv_path);
+    std::string text = files_.ReadWholeFile(request_.csv_path);
     std::vector<CsvFault> faults;
     std::vector<CsvRow> rows = ReadCsvRows(text, faults);
     if (!rows.empty()) headings_ = rows.front().fields;
@@ -177,7 +178,7 @@ class Importer {
       bytes += line + "\r\n";
       lines.push_back(std::move(line));
     }
-    std::optional<std::string> old = Files().ReadIfPresent(config_.CatalogPath);
+    std::optional<std::string> old = files_.ReadIfPresent(config_.CatalogPath);
     std::string old_bytes = old.value_or("");
     if (!CartsStayWhole(old_bytes, records)) {
       if (!request_.force) {
@@ -193,7 +194,7 @@ class Importer {
       Say("would write " + config_.CatalogPath + ": " + counts + "; nothing written (--dry-run)");
       return 0;
     }
-    Files().ReplaceDurably(config_.CatalogPath, bytes);
+    files_.ReplaceDurably(config_.CatalogPath, bytes);
     Say("wrote " + config_.CatalogPath + ": " + counts);
     return 0;
   }
@@ -320,12 +321,12 @@ class Importer {
     std::vector<std::string> old_stock = StockNumbers(old_bytes, config_.CatalogPath);
     std::string catalog = config_.CatalogPath;
     if (catalog.substr(0, 2) == "./") catalog.erase(0, 2);
-    std::vector<std::string> names = Files().ListFiles(".", "*.txt");
+    std::vector<std::string> names = files_.ListFiles(".", "*.txt");
     std::sort(names.begin(), names.end());
     size_t carts = 0;
     for (const std::string& name : names) {
       if (name == catalog || ParseShopFileName(name).kind != ShopFileKind::kCart) continue;
-      std::optional<CartContents> cart = ReadCartIfPresent(name);
+      std::optional<CartContents> cart = ReadCartIfPresent(files_, name);
       if (!cart) continue;
       bool moved = false;
       for (const CartLine& line : cart->lines) {
@@ -378,6 +379,7 @@ class Importer {
     return changes;
   }
 
+  FileSystem& files_;
   const ImportRequest& request_;
   const std::function<void(const std::string&)>& print_;
   ShopConfig config_;
@@ -389,8 +391,9 @@ class Importer {
 
 }  // namespace
 
-int ImportCatalog(const ImportRequest& request, const std::function<void(const std::string&)>& print) {
-  return Importer(request, print).Run();
+int ImportCatalog(FileSystem& files, const ImportRequest& request,
+                  const std::function<void(const std::string&)>& print) {
+  return Importer(files, request, print).Run();
 }
 
 }  // namespace bazaro::admin

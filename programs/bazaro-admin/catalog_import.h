@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "files/file_system.h"
+
 namespace bazaro::admin {
 
 struct ImportRequest {
@@ -35,7 +37,8 @@ struct ImportRequest {
 // said in the report; an item holding a comma, and an empty one, written
 // between double quotes. Columns whose heading is no field name are left
 // out and named.
-int ImportCatalog(const ImportRequest& request, const std::function<void(const std::string&)>& print);
+int ImportCatalog(FileSystem& files, const ImportRequest& request,
+                  const std::function<void(const std::string&)>& print);
 
 }  // namespace bazaro::admin
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "programs/bazaro-admin/card_purge.h"
 #include "programs/bazaro-admin/card_view_report.h"
 #include "programs/bazaro-admin/catalog_import.h"
@@ -24,6 +26,7 @@
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
 #include "files/file_system.h"
+#include "files/platform.h"
 #include "shopdata/card_key_rotation.h"
 #include "shopdata/shop_files.h"
 #include "text/shop_error.h"
@@ -86,10 +89,10 @@ int Days(const std::vector<std::string>& args, size_t& i) {
   return std::stoi(text);
 }
 
-int Check(const std::vector<std::string>& args) {
+int Check(FileSystem& files, const std::vector<std::string>& args) {
   bool shared_folder_only = args.size() == 1 && args[0] == "--shared-folder";
   if (!args.empty() && !shared_folder_only) throw UsageError{"check: unknown option \"" + args[0] + "\""};
-  CheckReport report = CheckShop(shared_folder_only);
+  CheckReport report = CheckShop(files, shared_folder_only);
   for (const Problem& problem : report.problems) Print(ProblemLine(problem) + "\n");
   for (const std::string& note : report.notes) Print(note + "\n");
   std::string summary = kShopConfigFile;
@@ -108,7 +111,7 @@ int Check(const std::vector<std::string>& args) {
   return count == 0 ? kDone : kProblemsFound;
 }
 
-int Orders(const std::vector<std::string>& args) {
+int Orders(FileSystem& files, const std::vector<std::string>& args) {
   bool csv = false;
   for (const std::string& arg : args) {
     if (arg != "--csv") throw UsageError{"orders: unknown option \"" + arg + "\""};
@@ -116,9 +119,9 @@ int Orders(const std::vector<std::string>& args) {
   }
   int status = kDone;
   std::vector<OrderSummary> orders;
-  for (const std::string& file : SortedOrderFiles()) {
+  for (const std::string& file : SortedOrderFiles(files)) {
     try {
-      orders.push_back(ReadOrderSummary(file));
+      orders.push_back(ReadOrderSummary(files, file));
     } catch (const ShopError& error) {
       Complain(file + ": " + error.description());
       status = kFailed;
@@ -128,7 +131,7 @@ int Orders(const std::vector<std::string>& args) {
   return status;
 }
 
-int Sweep(const std::vector<std::string>& args) {
+int Sweep(FileSystem& files, const std::vector<std::string>& args) {
   int days = -1;
   bool dry_run = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -141,19 +144,19 @@ int Sweep(const std::vector<std::string>& args) {
     }
   }
   if (days < 0) throw UsageError{"sweep needs --days N"};
-  SweepReport report = SweepShop(days, dry_run, [](const std::string& name) { Print(name + "\n"); });
+  SweepReport report = SweepShop(files, days, dry_run, [](const std::string& name) { Print(name + "\n"); });
   for (const std::string& failure : report.failures) Complain(failure);
   return report.failures.empty() ? kDone : kFailed;
 }
 
-int PurgeCards(const std::vector<std::string>& args) {
+int PurgeCards(FileSystem& files, const std::vector<std::string>& args) {
   int days = -1;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "--days") throw UsageError{"purge-cards: unknown option \"" + args[i] + "\""};
     days = Days(args, i);
   }
   if (days < 0) throw UsageError{"purge-cards needs --days N"};
-  PurgeReport report = PurgeCardNumbers(
+  PurgeReport report = PurgeCardNumbers(files, 
       days, [](const std::string& name) { Print(name + "\n"); },
       [](const std::string& name) { Print("sealed anew: " + name + "\n"); });
   for (const std::string& failure : report.failures) Complain(failure);
@@ -161,27 +164,27 @@ int PurgeCards(const std::vector<std::string>& args) {
   return report.failures.empty() ? kDone : kFailed;
 }
 
-int CardViews(const std::vector<std::string>& args) {
+int CardViews(FileSystem& files, const std::vector<std::string>& args) {
   int days = -1;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] != "--days") throw UsageError{"card-views: unknown option \"" + args[i] + "\""};
     days = Days(args, i);
   }
-  Print(CardViewTable(ReadCardViews(), std::time(nullptr), days));
+  Print(CardViewTable(ReadCardViews(files), files.Now(), days));
   return kDone;
 }
 
-int MakeKey(const std::vector<std::string>& args) {
+int MakeKey(FileSystem& files, const std::vector<std::string>& args) {
   if (!args.empty()) throw UsageError{"make-key takes no options"};
-  KeyMade key = MakeCardKey();
+  KeyMade key = MakeCardKey(files);
   Print(std::string(kCardKeyFile) + (key.made ? ": made, key " : ": present, key ") + key.id + "\n");
   return kDone;
 }
 
-int Rekey(const std::vector<std::string>& args) {
+int Rekey(FileSystem& files, const std::vector<std::string>& args) {
   if (!args.empty()) throw UsageError{"rekey takes no options"};
-  std::unique_ptr<HeldLock> rotating = LockCardKeyRotation();
-  KeyRotation rotation = RotateCardKey([](const std::string& name) { Print("sealed anew: " + name + "\n"); });
+  std::unique_ptr<HeldLock> rotating = LockCardKeyRotation(files);
+  KeyRotation rotation = RotateCardKey(files, [](const std::string& name) { Print("sealed anew: " + name + "\n"); });
   for (const std::string& file : rotation.unreadable) {
     Complain(file + ": the card number does not open with " + kCardKeyFile + "; the order is left as it is");
   }
@@ -195,7 +198,7 @@ int Rekey(const std::vector<std::string>& args) {
   return rotation.unreadable.empty() ? kDone : kFailed;
 }
 
-int Notify(const std::vector<std::string>& args) {
+int Notify(FileSystem& files, const std::vector<std::string>& args) {
   NoticeRequest request;
   request.sendmail = "/usr/sbin/sendmail";
   for (size_t i = 0; i < args.size(); ++i) {
@@ -207,10 +210,10 @@ int Notify(const std::vector<std::string>& args) {
   }
   if (request.sendmail.empty()) throw UsageError{"notify: --sendmail needs a program"};
   if (request.sendmail[0] != '/') request.sendmail = start_folder + "/" + request.sendmail;
-  return NotifyNewOrders(request, [](const std::string& line) { Print(line + "\n"); }, Complain);
+  return NotifyNewOrders(files, request, [](const std::string& line) { Print(line + "\n"); }, Complain);
 }
 
-int ImportCatalogCommand(const std::vector<std::string>& args) {
+int ImportCatalogCommand(FileSystem& files, const std::vector<std::string>& args) {
   ImportRequest request;
   for (const std::string& arg : args) {
     if (arg == "--dry-run") {
@@ -225,7 +228,7 @@ int ImportCatalogCommand(const std::vector<std::string>& args) {
   }
   if (request.csv_name.empty()) throw UsageError{"import-catalog needs the CSV file"};
   request.csv_path = request.csv_name[0] == '/' ? request.csv_name : start_folder + "/" + request.csv_name;
-  return ImportCatalog(request, [](const std::string& line) { Print(line + "\n"); });
+  return ImportCatalog(files, request, [](const std::string& line) { Print(line + "\n"); });
 }
 
 int Run(std::vector<std::string> args) {
@@ -243,7 +246,7 @@ int Run(std::vector<std::string> args) {
   std::string command = args[0];
   args.erase(args.begin());
   // Check the command before going anywhere.
-  int (*action)(const std::vector<std::string>&) = nullptr;
+  int (*action)(FileSystem&, const std::vector<std::string>&) = nullptr;
   if (command == "check") action = Check;
   if (command == "orders") action = Orders;
   if (command == "sweep") action = Sweep;
@@ -261,7 +264,8 @@ int Run(std::vector<std::string> args) {
     Complain(folder + ": " + std::strerror(errno));
     return kFailed;
   }
-  return action(args);
+  FileSystem files(PosixPlatform());
+  return action(files, args);
 }
 
 }  // namespace

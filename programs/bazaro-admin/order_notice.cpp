@@ -183,8 +183,8 @@ bool IsPlainMailAddress(const std::string& address) {
   return true;
 }
 
-StoredOrder ReadStoredOrder(const std::string& file) {
-  ItemReader reader(file);
+StoredOrder ReadStoredOrder(FileSystem& files, const std::string& file) {
+  ItemReader reader(files, file);
   OrderHeader header = ReadOrderHeader(reader);
   StoredOrder order;
   order.posted = header.posted;
@@ -262,21 +262,22 @@ std::string OrderMail(const std::string& order_name, const StoredOrder& order, c
   return mail + QuotedPrintable(body);
 }
 
-int NotifyNewOrders(const NoticeRequest& request, const std::function<void(const std::string&)>& print,
+int NotifyNewOrders(FileSystem& files, const NoticeRequest& request,
+                    const std::function<void(const std::string&)>& print,
                     const std::function<void(const std::string&)>& complain) {
-  ShopConfig config = ReadShopConfig(ConfigScope::kThroughFieldNames);
+  ShopConfig config = ReadShopConfig(files, ConfigScope::kThroughFieldNames);
   std::string to = request.to.empty() ? config.AdminEmail : request.to;
   if (!IsPlainMailAddress(to)) {
     complain("notify: the recipient \"" + OneLine(to) + "\" is no plain mail address (name@domain)");
     return 2;  // a failure of the settings, as a usage error is
   }
-  std::unique_ptr<HeldLock> lock = Files().Lock(kNotifyLock);
-  std::optional<std::string> log = Files().ReadIfPresent(kNotifiedLog);
-  std::vector<std::string> orders = SortedOrderFiles();
+  std::unique_ptr<HeldLock> lock = files.Lock(kNotifyLock);
+  std::optional<std::string> log = files.ReadIfPresent(kNotifiedLog);
+  std::vector<std::string> orders = SortedOrderFiles(files);
   if (!log) {
     std::string names;
     for (const std::string& name : orders) names += name + "\n";
-    Files().ReplaceDurably(kNotifiedLog, names);
+    files.ReplaceDurably(kNotifiedLog, names);
     print("notify: first run: " + std::to_string(orders.size()) +
           (orders.size() == 1 ? " order" : " orders") + " stored before it taken as announced; "
           "every later order is mailed to " + to);
@@ -290,14 +291,14 @@ int NotifyNewOrders(const NoticeRequest& request, const std::function<void(const
     at = end + 1;
   }
   // The order's texts are in the shop's character set; the mail says which.
-  const std::string charset(CharsetName(ReadShopSettings().TextCharset()));
+  const std::string charset(CharsetName(ReadShopSettings(files).TextCharset()));
   int status = 0;
   for (const std::string& name : orders) {
     // A name with a line end cannot be noted in the log: it is left alone.
     if (announced.count(name) || name.find('\n') != std::string::npos) continue;
     StoredOrder order;
     try {
-      order = ReadStoredOrder(name);
+      order = ReadStoredOrder(files, name);
     } catch (const ShopError& error) {
       complain(name + ": " + error.description() + "; not mailed");
       status = 1;
@@ -312,7 +313,7 @@ int NotifyNewOrders(const NoticeRequest& request, const std::function<void(const
       complain(name + ": not mailed (" + why + "); left for the next run");
       return 1;
     }
-    Files().AppendWhole(kNotifiedLog, name + "\n");
+    files.AppendWhole(kNotifiedLog, name + "\n");
     print("mailed " + name + " to " + to);
   }
   return status;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace bazaro::admin {
 
 // An order as its file holds it, every text as stored. The card number,
@@ -32,7 +34,7 @@ struct StoredOrder {
 
 // Reads an order file. A file too short for its header raises the
 // input-past-end error.
-StoredOrder ReadStoredOrder(const std::string& file);
+StoredOrder ReadStoredOrder(FileSystem& files, const std::string& file);
 
 // The whole message for sendmail (LF line ends): headers From (`from`, left
 // out when it is no plain address), To, Subject naming the order, Date,
@@ -63,7 +65,8 @@ struct NoticeRequest {
 // Returns 0 when every new order was mailed, 1 when one could not be, 2
 // when the recipient is no plain mail address (nothing sent).
 // Raises ShopError when bazaro.ini, the lock or notified.log fail.
-int NotifyNewOrders(const NoticeRequest& request, const std::function<void(const std::string&)>& print,
+int NotifyNewOrders(FileSystem& files, const NoticeRequest& request,
+                    const std::function<void(const std::string&)>& print,
                     const std::function<void(const std::string&)>& complain);
 
 }  // namespace bazaro::admin

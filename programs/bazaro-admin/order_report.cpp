@@ -52,8 +52,8 @@ std::array<std::string, kColumns> Row(const OrderSummary& order) {
 
 }  // namespace
 
-OrderSummary ReadOrderSummary(const std::string& file) {
-  ItemReader reader(file);
+OrderSummary ReadOrderSummary(FileSystem& files, const std::string& file) {
+  ItemReader reader(files, file);
   OrderHeader header = ReadOrderHeader(reader);
   OrderSummary order;
   order.number = file;
@@ -73,8 +73,8 @@ OrderSummary ReadOrderSummary(const std::string& file) {
   return order;
 }
 
-std::vector<std::string> SortedOrderFiles() {
-  std::vector<std::string> names = ListOrderFiles();
+std::vector<std::string> SortedOrderFiles(FileSystem& files) {
+  std::vector<std::string> names = ListOrderFiles(files);
   std::vector<std::pair<std::pair<std::string, long>, std::string>> keyed;
   keyed.reserve(names.size());
   for (std::string& name : names) keyed.emplace_back(StemAndNumber(name), std::move(name));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace bazaro::admin {
 
 struct OrderSummary {
@@ -22,10 +24,10 @@ struct OrderSummary {
 
 // Reads one order file. A file too short for its header raises the
 // input-past-end error.
-OrderSummary ReadOrderSummary(const std::string& file);
+OrderSummary ReadOrderSummary(FileSystem& files, const std::string& file);
 
 // The order files of the working directory, by stem and then by number.
-std::vector<std::string> SortedOrderFiles();
+std::vector<std::string> SortedOrderFiles(FileSystem& files);
 
 // The list as aligned columns under a heading; control characters of the
 // customer's entries are shown as "?", so that nothing a customer typed

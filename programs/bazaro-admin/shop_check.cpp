@@ -11,11 +11,12 @@
 #include "programs/bazaro-admin/shared_folder_check.h"
 #include "text/shop_error.h"
 #include "shopdata/item_reader.h"
-#include "text/numbers.h"
 #include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
 #include "shopdata/shop_files.h"
 #include "text/letter_case.h"
+#include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro::admin {
 
@@ -102,6 +103,8 @@ class ItemWalk {
 
 class Checker {
  public:
+  explicit Checker(FileSystem& files) : files_(files) {}
+
   CheckReport Run(bool shared_folder_only) {
     if (!shared_folder_only) {
       CheckPageSettings();
@@ -140,7 +143,7 @@ class Checker {
   std::optional<std::string> ReadPageFile(const char* name, size_t limit) {
     std::optional<std::string> text;
     try {
-      text = Files().ReadStaffFileIfPresent(name, limit);
+      text = files_.ReadStaffFileIfPresent(name, limit);
     } catch (const ShopError& error) {
       Add(name, 0, "cannot be read: every page fails with " + Quoted(error.description()));
       return std::nullopt;
@@ -197,7 +200,7 @@ class Checker {
   std::optional<int> CheckConfig() {
     std::string text;
     try {
-      text = Files().ReadStaffFile(kConfigFile);
+      text = files_.ReadStaffFile(kConfigFile);
     } catch (const ShopError& error) {
       Add(kConfigFile, 0, error.description());
       return std::nullopt;
@@ -266,7 +269,7 @@ class Checker {
     const std::string& path = report_.catalog_path;
     std::string text;
     try {
-      text = Files().ReadStaffFile(path);
+      text = files_.ReadStaffFile(path);
     } catch (const ShopError& error) {
       Add(kConfigFile, catalog_line_, "the catalog " + Quoted(path) + " cannot be read: " + error.description());
       return;
@@ -412,6 +415,7 @@ class Checker {
     return false;
   }
 
+  FileSystem& files_;
   CheckReport report_;
   size_t catalog_line_ = 0;
   Charset charset_ = Charset::kWindows1252;
@@ -419,7 +423,9 @@ class Checker {
 
 }  // namespace
 
-CheckReport CheckShop(bool shared_folder_only) { return Checker().Run(shared_folder_only); }
+CheckReport CheckShop(FileSystem& files, bool shared_folder_only) {
+  return Checker(files).Run(shared_folder_only);
+}
 
 std::string ProblemLine(const Problem& problem) {
   if (problem.line == 0) return problem.file + ": " + problem.message;

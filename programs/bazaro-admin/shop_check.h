@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace bazaro::admin {
 
 struct Problem {
@@ -31,7 +33,7 @@ struct CheckReport {
 // volume, every cache of the mount and the volume that several hosts must
 // have off (problems of the folder itself, line 0). Raises nothing for what
 // it finds; a file that cannot be read is a problem of its own.
-CheckReport CheckShop(bool shared_folder_only = false);
+CheckReport CheckShop(FileSystem& files, bool shared_folder_only = false);
 
 // "FILE:LINE: message", or "FILE: message" for a whole file.
 std::string ProblemLine(const Problem& problem);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace bazaro::admin {
 
 struct SweepReport {
@@ -24,7 +26,8 @@ struct SweepReport {
 // each name it would remove. Needs bazaro.ini (to know the catalog);
 // a file that cannot be removed is a failure of its own and the sweep goes
 // on.
-SweepReport SweepShop(int days, bool dry_run, const std::function<void(const std::string&)>& removed);
+SweepReport SweepShop(FileSystem& files, int days, bool dry_run,
+                      const std::function<void(const std::string&)>& removed);
 
 }  // namespace bazaro::admin
 

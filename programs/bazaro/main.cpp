@@ -1,31 +1,5 @@
-// bazaro: the customer's catalog search. Lists the records whose stock
-// number or description holds the search text, with the add-to-cart form
-// under them and a button for the next 100.
-#include "programs/shared/search_page.h"
+// bazaro as a CGI program: one request per process.
+#include "programs/bazaro/bazaro.h"
 #include "programs/shared/shop_main.h"
-#include "runtime/frame.h"
 
-namespace bazaro {
-namespace {
-
-constexpr SearchStyle kCatalogSearch = {
-    .heading = "<center><h3>BAZARO SEARCH</h3></center>",
-    .config_scope = ConfigScope::kAllItems,
-    .whole_item_numbers = true,
-    .next_action = "bazaro.exe",
-    .next_button = "Display next 100",
-    .cart_form = true,
-    .bold_next_cell = false,
-    .log_not_found = false,
-};
-
-void CatalogSearch() { SearchPage(kCatalogSearch); }
-
-}  // namespace
-}  // namespace bazaro
-
-int main() {
-  bazaro::ProgramInfo program{"BAZARO", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::CatalogSearch};
-  program.max_request_body = bazaro::kSearchFormLimit;
-  return bazaro::ShopMain(program);
-}
+int main() { return bazaro::ShopMain(bazaro::kBazaroProgram); }

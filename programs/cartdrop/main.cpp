@@ -1,33 +1,5 @@
-// cartdrop: deletes the caller's cart. The frame writes the page's footer.
+// cartdrop as a CGI program: one request per process.
+#include "programs/cartdrop/cartdrop.h"
 #include "programs/shared/shop_main.h"
-#include "runtime/frame.h"
-#include "runtime/response.h"
-#include "shopdata/caller.h"
-#include "shopdata/cart.h"
-#include "shopdata/shop_config.h"
 
-namespace bazaro {
-namespace {
-
-void DropCart() {
-  ShopConfig config = ReadShopConfig(ConfigScope::kAllItems, SetAdminEmail);
-  std::string stem = CallerStem(Cgi().REMOTE_ADDR.text());
-  std::string cart = CartFileName(stem);
-  {
-    // Not while another request of this cart adds to it or rewrites it. A
-    // cart that is not there (KILL pressed twice) is as empty as a dropped one.
-    CartLock lock(stem);
-    DeleteCartIfPresent(cart);
-  }
-  SendLine(std::string_view("<h2><center>"));
-  SendLine(std::string_view("Your Shopping Cart is now Empty"));
-  SendLine(std::string_view("</center></h2>"));
-  SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
-}
-
-}  // namespace
-}  // namespace bazaro
-
-int main() {
-  return bazaro::ShopMain({"CARTDROP", bazaro::kWhitePage, "", bazaro::DropCart, /*footer_by_entry=*/true});
-}
+int main() { return bazaro::ShopMain(bazaro::kCartdropProgram); }

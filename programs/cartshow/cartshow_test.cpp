@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,13 +7,16 @@
 #include <thread>
 
 #include "files/file_system.h"
-
-#include "testing/cart_test_shop.h"
+#include "files/platform.h"
 #include "shopdata/item_reader.h"
+#include "testing/cart_test_shop.h"
 #include "text/numbers.h"
 
 namespace bazaro::testing {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 std::string PageEnd() {
   return Lines({"<hr width=75%>", "<center><b>Press BACK key to return to previous page</b></center>"}) + Footer();
@@ -127,7 +129,8 @@ TEST_F(CartShow, ALockHeldTooLongEndsWithTheErrorPage) {
   ASSERT_EQ(pipe(done), 0);
   pid_t holder = fork();
   if (holder == 0) {
-    auto lock = Files().Lock(shop_.PathOf("681020.lck"));
+    FileSystem files(PosixPlatform());
+    auto lock = files.Lock(shop_.PathOf("681020.lck"));
     char byte = 'x';
     (void)!write(held[1], &byte, 1);
     (void)!read(done[0], &byte, 1);
@@ -172,7 +175,7 @@ TEST_F(CartShow, ConsolidationLosesNoLineAddedMeanwhile) {
   }
   adder.join();
   Get(shop_, "cartshow");
-  ItemReader reader(shop_.PathOf(kCart));
+  ItemReader reader(files, shop_.PathOf(kCart));
   int lines = 0;
   double sum = 0;
   while (!reader.AtEnd()) {

@@ -186,10 +186,11 @@ TEST_F(DbpeekTest, ErrorPageAddressesAndScriptName) {
   shop.Remove("bazaro.ini");
   EXPECT_EQ(Get(shop, "dbpeek", "field1=1").out, Error("File not found (bazaro.ini). Error Number =  53", ""));
 
-  // The script name comes from the request: escaped.
-  EXPECT_EQ(Get(shop, "dbpeek", "field1=1", {{"SCRIPT_NAME", "/cgi/<b>\"peek\"&.exe"}}).out,
+  // The script name comes from the request: escaped. (The markup stands in
+  // a folder: the FastCGI responder chooses the program by the last segment.)
+  EXPECT_EQ(Get(shop, "dbpeek", "field1=1", {{"SCRIPT_NAME", "/cgi/<b>\"peek\"&/dbpeek.exe"}}).out,
             Error("File not found (bazaro.ini). Error Number =  53", "",
-                  "/cgi/&lt;b&gt;&quot;peek&quot;&amp;.exe"));
+                  "/cgi/&lt;b&gt;&quot;peek&quot;&amp;/dbpeek.exe"));
 }
 
 TEST_F(DbpeekTest, PostBodies) {

@@ -1,31 +1,5 @@
-// dbscan: the catalog search of the shop's own pages. Lists what it finds,
-// without a cart form, and logs every search that finds nothing to
-// "notfound.log".
-#include "programs/shared/search_page.h"
+// dbscan as a CGI program: one request per process.
+#include "programs/dbscan/dbscan.h"
 #include "programs/shared/shop_main.h"
-#include "runtime/frame.h"
 
-namespace bazaro {
-namespace {
-
-constexpr SearchStyle kDatabaseSearch = {
-    .heading = "<center><h3>DATABASE SEARCH</h3></center>",
-    .config_scope = ConfigScope::kThroughFieldNames,
-    .whole_item_numbers = false,
-    .next_action = "dbscan.exe",
-    .next_button = "Display Next 100",
-    .cart_form = false,
-    .bold_next_cell = true,
-    .log_not_found = true,
-};
-
-void DatabaseSearch() { SearchPage(kDatabaseSearch); }
-
-}  // namespace
-}  // namespace bazaro
-
-int main() {
-  bazaro::ProgramInfo program{"DBSCAN", bazaro::kWhitePage, SHOP_WEBMASTER_EMAIL, bazaro::DatabaseSearch};
-  program.max_request_body = bazaro::kSearchFormLimit;
-  return bazaro::ShopMain(program);
-}
+int main() { return bazaro::ShopMain(bazaro::kDbscanProgram); }

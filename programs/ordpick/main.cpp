@@ -1,33 +1,5 @@
-// ordpick: the staff's list of stored orders. Every order file of the shop's
-// directory becomes a radio button, the newest order first; the chosen name
-// goes to the order sheet.
+// ordpick as a CGI program: one request per process.
+#include "programs/ordpick/ordpick.h"
 #include "programs/shared/shop_main.h"
-#include "runtime/frame.h"
-#include "runtime/response.h"
-#include "shopdata/order_listing.h"
 
-namespace bazaro {
-namespace {
-
-void ListOrders() {
-  SendLine(std::string_view("<center><h4>Select Order:</h4></center>"));
-  std::vector<std::string> names = ListOrderFilesNewestFirst();
-  SendLine(std::string_view(" "));
-  SendLine(std::string_view("<form action=\"ordsheet.exe\" method=\"post\">"));
-  SendLine(std::string_view("<b>"));
-  for (const std::string& name : names) {
-    UserText shown(name);
-    SendLine("<input type=\"radio\" name=\"field1\" value=\"" + shown + "\">" + shown);
-    SendLine(std::string_view("<br>"));
-  }
-  SendLine(std::string_view("<input type=\"submit\" value=\"Click to Display\">"));
-  SendLine(std::string_view("</b></form>"));
-}
-
-}  // namespace
-}  // namespace bazaro
-
-int main() {
-  return bazaro::ShopMain({"ORDPICK", bazaro::kGreenPage, "", bazaro::ListOrders, /*footer_by_entry=*/true,
-                          /*staff_only=*/true});
-}
+int main() { return bazaro::ShopMain(bazaro::kOrdpickProgram); }

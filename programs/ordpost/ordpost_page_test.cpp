@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "shopdata/card_secret.h"
 #include "shopdata/order_file.h"
 #include "testing/cgi_run.h"
@@ -11,6 +13,9 @@
 
 namespace bazaro::testing {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
@@ -95,7 +100,7 @@ const std::string kExpiryMissing = Page({"<center><b>Please supply your card's e
 // compared with `card_number`).
 std::string OrderWithoutDateAndNumber(const ShopDir& shop, const std::string& name, const std::string& card_number) {
   std::string bytes = shop.Read(name);
-  std::string posted = "\"POSTED\",\"" + OrderDate() + "\"\r\n";
+  std::string posted = "\"POSTED\",\"" + OrderDate(files) + "\"\r\n";
   EXPECT_EQ(bytes.substr(0, posted.size()), posted);
   bytes.erase(0, posted.size());
   std::string label = "\"NUMBER\",\"";
@@ -106,7 +111,7 @@ std::string OrderWithoutDateAndNumber(const ShopDir& shop, const std::string& na
     EXPECT_EQ(stored, "");
   } else {
     EXPECT_EQ(stored.rfind("enc2:", 0), 0u) << stored;
-    EXPECT_EQ(ShownCardNumber(stored, shop.PathOf("bazaro.key")), card_number);
+    EXPECT_EQ(ShownCardNumber(files, stored, shop.PathOf("bazaro.key")), card_number);
   }
   return bytes.substr(0, at + label.size()) + "#" + bytes.substr(end);
 }

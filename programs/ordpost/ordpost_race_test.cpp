@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "shopdata/caller.h"
 #include "shopdata/card_secret.h"
 #include "shopdata/item_reader.h"
@@ -19,6 +21,9 @@
 
 namespace bazaro::testing {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 constexpr int kWorkers = 8;
 constexpr int kRounds = 6;
@@ -38,7 +43,7 @@ void AppendLine(const std::string& path, const std::string& line) {
   for (int round = 0; round < kRounds; ++round) {
     int quantity = worker * 100 + round + 1;
     {
-      CartLock lock(shop.PathOf("681020"));
+      CartLock lock(files, shop.PathOf("681020"));
       int item = worker * kRounds + round + 1;
       AppendLine(shop.PathOf("681020.txt"),
                  "\"" + std::to_string(item) + "\",\"" + std::to_string(quantity) + "\"\r\n");
@@ -95,9 +100,9 @@ TEST(OrdpostRace, ConcurrentOrdersOfOneStemAreAllKeptApart) {
     EXPECT_EQ(bytes.find(kCardNumber), std::string::npos) << name << " holds the card number in the clear";
     if (name.size() < 4 || name.substr(name.size() - 4) != ".ord") continue;
     orders.push_back(name);
-    ItemReader reader(shop.PathOf(name));
+    ItemReader reader(files, shop.PathOf(name));
     OrderHeader header = ReadOrderHeader(reader);
-    EXPECT_EQ(ShownCardNumber(header.number, shop.PathOf("bazaro.key")), kCardNumber) << name;
+    EXPECT_EQ(ShownCardNumber(files, header.number, shop.PathOf("bazaro.key")), kCardNumber) << name;
     ItemValue item;
     std::string quantity;
     while (ReadOrderItem(reader, item, quantity)) quantities.push_back(std::stoi(quantity));

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <regex>
 
+#include "files/file_system.h"
+#include "files/platform.h"
 #include "shopdata/card_key_rotation.h"
 #include "shopdata/order_file.h"
 #include "testing/cgi_run.h"
@@ -11,6 +13,9 @@
 
 namespace bazaro::testing {
 namespace {
+
+// The operating system's files, as the programs use them.
+FileSystem files{PosixPlatform()};
 
 const std::map<std::string, std::string> kStaff = {{"REMOTE_USER", "clerk"}};
 
@@ -35,7 +40,7 @@ OrderHeader Customer(const ShopDir& shop) {
   h.phone = "555-0100";
   h.email = "jane@example.com";
   h.card = "VISA";
-  h.number = SealCardNumber("4111 1111 1111 1111", shop.PathOf("bazaro.key"));
+  h.number = SealCardNumber(files, "4111 1111 1111 1111", shop.PathOf("bazaro.key"));
   h.expires = "12/99";
   h.cod = " Contact me before shipping";
   h.comment = "Ring twice <script>alert(1)</script>";

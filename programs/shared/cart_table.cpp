@@ -20,48 +20,48 @@ std::string MoneyCell(std::string_view amount) {
 
 }  // namespace
 
-void SendCartHead(const ShopConfig& config, CartHead form) {
-  SendLine(std::string_view("<table border=5 width=100% bgcolor=\"C0FFFF\">"));
-  SendLine(std::string_view("<tr>"));
+void SendCartHead(Page& page, const ShopConfig& config, CartHead form) {
+  page.SendLine("<table border=5 width=100% bgcolor=\"C0FFFF\">");
+  page.SendLine("<tr>");
   if (form == CartHead::kEach) {
-    SendLine(std::string_view("<td><center><b><font color=\"red\" size=\"-1\">Item#</font></b></center></td>"));
+    page.SendLine("<td><center><b><font color=\"red\" size=\"-1\">Item#</font></b></center></td>");
     for (int i : {1, 2}) {
-      SendLine("<td><center><b><font size=\"-1\">" + config.FieldNames[i] + "</font></b></center></td>");
+      page.SendLine("<td><center><b><font size=\"-1\">" + config.FieldNames[i] + "</font></b></center></td>");
     }
     for (const char* heading : {"Qty", "Each", "Net"}) {
-      SendLine("<td><center><b><font size=\"-1\">" + std::string(heading) + "</font></b></center></td>");
+      page.SendLine("<td><center><b><font size=\"-1\">" + std::string(heading) + "</font></b></center></td>");
     }
   } else {
-    SendLine(std::string_view("<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>"));
-    for (int i : {1, 2}) SendLine(Cell(config.FieldNames[i]));
-    for (const char* heading : {"Qty", "Base$", "Net"}) SendLine(Cell(heading));
+    page.SendLine("<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>");
+    for (int i : {1, 2}) page.SendLine(Cell(config.FieldNames[i]));
+    for (const char* heading : {"Qty", "Base$", "Net"}) page.SendLine(Cell(heading));
   }
-  SendLine(std::string_view("</tr>"));
+  page.SendLine("</tr>");
 }
 
-void SendCartRow(const UserText& item, const CatalogRecord& record, const UserText& quantity,
+void SendCartRow(Page& page, const UserText& item, const CatalogRecord& record, const UserText& quantity,
                  double unit_price, double net, MoneyFormat format) {
-  SendLine(std::string_view("<tr width=100%>"));
-  SendLine("<td><font size=\"-1\" color=\"red\"><center><b>" + item + "</b></center></font></td>");
-  SendLine(Cell(record[1]));
-  SendLine(Cell(record[2]));
-  SendLine("<td><font size=\"-1\"><center><b>" + quantity + "</b></center></font></td>");
-  SendLine(MoneyCell(format(unit_price)));
-  SendLine(MoneyCell(format(net)));
-  SendLine(std::string_view("</tr>"));
+  page.SendLine("<tr width=100%>");
+  page.SendLine("<td><font size=\"-1\" color=\"red\"><center><b>" + item + "</b></center></font></td>");
+  page.SendLine(Cell(record[1]));
+  page.SendLine(Cell(record[2]));
+  page.SendLine("<td><font size=\"-1\"><center><b>" + quantity + "</b></center></font></td>");
+  page.SendLine(MoneyCell(format(unit_price)));
+  page.SendLine(MoneyCell(format(net)));
+  page.SendLine("</tr>");
 }
 
-void SendCartTotal(std::string_view formatted_total) {
-  SendLine(std::string_view("<tr>"));
-  SendLine(std::string_view(
-      "<td colspan=4><font size=\"-1\"><center><b>Tax and Shipping may apply.</b></center></font></td>"));
-  SendLine(Cell("Total"));
-  SendLine(MoneyCell(formatted_total));
-  SendLine(std::string_view("</table>"));
+void SendCartTotal(Page& page, std::string_view formatted_total) {
+  page.SendLine("<tr>");
+  page.SendLine(
+      "<td colspan=4><font size=\"-1\"><center><b>Tax and Shipping may apply.</b></center></font></td>");
+  page.SendLine(Cell("Total"));
+  page.SendLine(MoneyCell(formatted_total));
+  page.SendLine("</table>");
 }
 
-void SendCartTotal(double total) { SendCartTotal(AmountFormat(total)); }
+void SendCartTotal(Page& page, double total) { SendCartTotal(page, AmountFormat(total)); }
 
-void SendCartTotal(const Currency& total) { SendCartTotal(AmountFormat(total)); }
+void SendCartTotal(Page& page, const Currency& total) { SendCartTotal(page, AmountFormat(total)); }
 
 }  // namespace bazaro

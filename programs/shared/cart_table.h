@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/response.h"
 #include "runtime/user_text.h"
 #include "shopdata/catalog.h"
 #include "shopdata/money.h"
@@ -19,20 +20,20 @@ enum class CartHead {
 };
 
 // The table's start and its heading row, with FieldNames 1 and 2.
-void SendCartHead(const ShopConfig& config, CartHead form);
+void SendCartHead(Page& page, const ShopConfig& config, CartHead form);
 
 // How a page formats money; a "$" goes in front.
 using MoneyFormat = std::string (*)(double);
 
 // One cart line: the item and quantity as the customer gave them (escaped),
 // record fields 1 and 2 as the catalog holds them, the unit price and the net.
-void SendCartRow(const UserText& item, const CatalogRecord& record, const UserText& quantity,
+void SendCartRow(Page& page, const UserText& item, const CatalogRecord& record, const UserText& quantity,
                  double unit_price, double net, MoneyFormat format = AmountFormat);
 
 // The total row and the table's end; the total row has no "</tr>" of its own.
-void SendCartTotal(std::string_view formatted_total);
-void SendCartTotal(double total);
-void SendCartTotal(const Currency& total);
+void SendCartTotal(Page& page, std::string_view formatted_total);
+void SendCartTotal(Page& page, double total);
+void SendCartTotal(Page& page, const Currency& total);
 
 }  // namespace bazaro
 

@@ -1,9 +1,7 @@
 #include "programs/shared/cart_table.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -12,21 +10,11 @@
 namespace bazaro {
 namespace {
 
-// What the action writes to standard output.
-std::string Captured(const std::function<void()>& action) {
-  std::fflush(stdout);
-  FILE* file = std::tmpfile();
-  int saved = dup(STDOUT_FILENO);
-  dup2(fileno(file), STDOUT_FILENO);
-  action();
-  SendPage();
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::string bytes;
-  std::rewind(file);
-  for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
-  std::fclose(file);
-  return bytes;
+// What the action writes to a page.
+std::string Captured(const std::function<void(Page&)>& action) {
+  Page page;
+  action(page);
+  return page.bytes();
 }
 
 ShopConfig Config() {
@@ -39,7 +27,7 @@ ShopConfig Config() {
 }
 
 TEST(CartTable, HeadWithEach) {
-  EXPECT_EQ(Captured([] { SendCartHead(Config(), CartHead::kEach); }),
+  EXPECT_EQ(Captured([](Page& page) { SendCartHead(page, Config(), CartHead::kEach); }),
             "<table border=5 width=100% bgcolor=\"C0FFFF\">\r\n"
             "<tr>\r\n"
             "<td><center><b><font color=\"red\" size=\"-1\">Item#</font></b></center></td>\r\n"
@@ -52,7 +40,7 @@ TEST(CartTable, HeadWithEach) {
 }
 
 TEST(CartTable, HeadWithBase) {
-  EXPECT_EQ(Captured([] { SendCartHead(Config(), CartHead::kBase); }),
+  EXPECT_EQ(Captured([](Page& page) { SendCartHead(page, Config(), CartHead::kBase); }),
             "<table border=5 width=100% bgcolor=\"C0FFFF\">\r\n"
             "<tr>\r\n"
             "<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>\r\n"
@@ -68,8 +56,8 @@ TEST(CartTable, RowEscapesCustomerTextOnly) {
   CatalogRecord record;
   record[1] = "<B>A-1</B>";
   record[2] = "WIDGET & CO";
-  EXPECT_EQ(Captured([&] {
-              SendCartRow(UserText("12<b>"), record, UserText("\"3\""), 1234.5, -0.5);
+  EXPECT_EQ(Captured([&](Page& page) {
+              SendCartRow(page, UserText("12<b>"), record, UserText("\"3\""), 1234.5, -0.5);
             }),
             "<tr width=100%>\r\n"
             "<td><font size=\"-1\" color=\"red\"><center><b>12&lt;b&gt;</b></center></font></td>\r\n"
@@ -83,8 +71,8 @@ TEST(CartTable, RowEscapesCustomerTextOnly) {
 
 TEST(CartTable, RowWithTheCallersMoneyFormat) {
   CatalogRecord record;
-  std::string out = Captured([&] {
-    SendCartRow(UserText("1"), record, UserText("3"), 0.25, 0.75, AmountFormatNoLeadingZero);
+  std::string out = Captured([&](Page& page) {
+    SendCartRow(page, UserText("1"), record, UserText("3"), 0.25, 0.75, AmountFormatNoLeadingZero);
   });
   EXPECT_NE(out.find("<b>$.25</b>"), std::string::npos) << out;
   EXPECT_NE(out.find("<b>$.75</b>"), std::string::npos) << out;
@@ -97,10 +85,10 @@ TEST(CartTable, TotalRows) {
       "<td><font size=\"-1\"><center><b>Total</b></center></font></td>\r\n"
       "<td><font size=\"-1\"><center><b>$7.50</b></center></font></td>\r\n"
       "</table>\r\n";
-  EXPECT_EQ(Captured([] { SendCartTotal(7.5); }), expected);
+  EXPECT_EQ(Captured([](Page& page) { SendCartTotal(page, 7.5); }), expected);
   Currency total;
   total.Add(7.5);
-  EXPECT_EQ(Captured([&] { SendCartTotal(total); }), expected);
+  EXPECT_EQ(Captured([&](Page& page) { SendCartTotal(page, total); }), expected);
 }
 
 }  // namespace

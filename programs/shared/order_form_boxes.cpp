@@ -67,11 +67,11 @@ std::string CaptionedBoxes(std::initializer_list<std::string_view> form_fields, 
 }
 
 
-void SendAddressBoxes(const OrderHeader* filled) {
+void SendAddressBoxes(Page& page, const OrderHeader* filled) {
   for (const BoxLine& line : kAddressLines) {
-    SendLine("<b>" + JoinedBoxes(line.fields, filled) + std::string(line.close));
+    page.SendLine("<b>" + JoinedBoxes(line.fields, filled) + std::string(line.close));
     for (std::string_view after : line.after) {
-      if (!after.empty()) SendLine(after);
+      if (!after.empty()) page.SendLine(after);
     }
   }
 }

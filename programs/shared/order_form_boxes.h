@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/response.h"
 #include "shopdata/order_file.h"
 
 namespace bazaro {
@@ -27,7 +28,7 @@ std::string CaptionedBoxes(std::initializer_list<std::string_view> form_fields, 
 // The lines of the form from the name box to the email address box, with
 // the table lines between them, ending with the line that opens the cell
 // after the email address.
-void SendAddressBoxes(const OrderHeader* filled);
+void SendAddressBoxes(Page& page, const OrderHeader* filled);
 
 }  // namespace bazaro
 

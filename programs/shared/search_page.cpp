@@ -7,13 +7,13 @@
 
 #include "runtime/frame.h"
 #include "runtime/response.h"
-#include "text/shop_error.h"
 #include "runtime/user_text.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
 #include "shopdata/shop_files.h"
 #include "text/letter_case.h"
 #include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro {
 
@@ -42,69 +42,71 @@ bool Holds(const CatalogRecord& record, const std::string& text) {
   return record[1].find(text) != std::string::npos || record[2].find(text) != std::string::npos;
 }
 
-void SendCartForm() {
-  SendLine(std::string_view("<form action=\"cartplus.exe\" method=\"post\">"));
-  SendLine(std::string_view(
+void SendCartForm(Page& page) {
+  page.SendLine("<form action=\"cartplus.exe\" method=\"post\">");
+  page.SendLine(
       "<b><font color=\"red\">Item# </font><font size=\"-1\">(not Stock#) </font></b>"
       "<input type=\"text\" name=\"field1\" value=\"\" size=16><b> Qty: </b>"
-      "<input type=\"text\" name=\"field2\" value=\"\" size=4>"));
-  SendLine(std::string_view("<input type=\"submit\" value=\"Click to Add\">"));
-  SendLine(std::string_view("</form>"));
+      "<input type=\"text\" name=\"field2\" value=\"\" size=4>");
+  page.SendLine("<input type=\"submit\" value=\"Click to Add\">");
+  page.SendLine("</form>");
 }
 
-void SendTableHead(const ShopConfig& config) {
-  SendLine(std::string_view("<table border=5 width=100% bgcolor=\"C0FFFF\">"));
-  SendLine(std::string_view("<tr>"));
-  SendLine(std::string_view("<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>"));
+void SendTableHead(Page& page, const ShopConfig& config) {
+  page.SendLine("<table border=5 width=100% bgcolor=\"C0FFFF\">");
+  page.SendLine("<tr>");
+  page.SendLine("<td><font size=\"-1\" color=\"red\"><center><b>Item#</b></center></font></td>");
   for (int i = 1; i <= config.FieldCount; ++i) {
-    SendLine("<td><font size=\"-1\"><center><b>" + config.FieldNames[i] + "</b></center></font></td>");
+    page.SendLine("<td><font size=\"-1\"><center><b>" + config.FieldNames[i] + "</b></center></font></td>");
   }
-  SendLine(std::string_view("</tr>"));
+  page.SendLine("</tr>");
 }
 
-void SendRow(const ShopConfig& config, double item, const CatalogRecord& record) {
-  SendLine(std::string_view("<tr width=100%>"));
-  SendLine("<td><font size=\"-1\" color=\"red\"><center><b>" + NumberText(item) + "</b></center></font></td>");
+void SendRow(Page& page, const ShopConfig& config, double item, const CatalogRecord& record) {
+  page.SendLine("<tr width=100%>");
+  page.SendLine("<td><font size=\"-1\" color=\"red\"><center><b>" + NumberText(item) + "</b></center></font></td>");
   for (int i = 1; i <= config.FieldCount; ++i) {
-    SendLine("<td><font size=\"-1\"><center><b>" + record[i] + "</b></center></font></td>");
+    page.SendLine("<td><font size=\"-1\"><center><b>" + record[i] + "</b></center></font></td>");
   }
-  SendLine(std::string_view("</tr>"));
+  page.SendLine("</tr>");
 }
 
 // The page is full: the record just read opens the next one, which skips
 // the lines in front of it and counts on from `count`.
-void SendNextPageForm(const SearchStyle& style, const UserText& text, double item, int64_t count) {
-  SendLine(std::string_view("<br>"));
-  SendLine(std::string_view("<table width=100%>"));
-  SendLine(std::string_view("<tr>"));
+void SendNextPageForm(Page& page, const SearchStyle& style, const UserText& text, double item, int64_t count) {
+  page.SendLine("<br>");
+  page.SendLine("<table width=100%>");
+  page.SendLine("<tr>");
   if (style.cart_form) {
-    SendLine(std::string_view("<td><center>"));
-    SendCartForm();
-    SendLine(std::string_view("</center></td>"));
-    SendLine(std::string_view("</tr>"));
-    SendLine(std::string_view("<tr>"));
+    page.SendLine("<td><center>");
+    SendCartForm(page);
+    page.SendLine("</center></td>");
+    page.SendLine("</tr>");
+    page.SendLine("<tr>");
   }
-  SendLine(std::string_view(style.bold_next_cell ? "<td><center><b>" : "<td><center>"));
-  SendLine("<form action=\"" + std::string(style.next_action) + "\" method=\"post\">");
+  page.SendLine(style.bold_next_cell ? "<td><center><b>" : "<td><center>");
+  page.SendLine("<form action=\"" + std::string(style.next_action) + "\" method=\"post\">");
   // Quoted, so that a search text with a blank comes back whole.
-  SendLine("<input type=\"hidden\" value=\"" + text + "\" name=\"field1\">");
-  SendLine("<input type=\"hidden\" value=" + SignedText(item - 1) + " name=\"field2\">");
-  SendLine("<input type=\"hidden\" value=" + SignedText(count) + " name=\"field3\">");
-  SendLine("<input type=\"submit\" value=\"" + std::string(style.next_button) + "\">");
-  SendLine(std::string_view("</form>"));
-  SendLine(std::string_view(style.bold_next_cell ? "</b></center></td>" : "</center></td>"));
-  SendLine(std::string_view("</tr>"));
-  SendLine(std::string_view("</table>"));
+  page.SendLine("<input type=\"hidden\" value=\"" + text + "\" name=\"field1\">");
+  page.SendLine("<input type=\"hidden\" value=" + SignedText(item - 1) + " name=\"field2\">");
+  page.SendLine("<input type=\"hidden\" value=" + SignedText(count) + " name=\"field3\">");
+  page.SendLine("<input type=\"submit\" value=\"" + std::string(style.next_button) + "\">");
+  page.SendLine("</form>");
+  page.SendLine(style.bold_next_cell ? "</b></center></td>" : "</center></td>");
+  page.SendLine("</tr>");
+  page.SendLine("</table>");
 }
 
 // Lists the records from line `item` + 1 on whose field 1 or 2 holds
 // `text`, up to the 99th row of the page.
-void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std::string& text, double item,
-                   int32_t start) {
-  ItemReader catalog(config.CatalogPath, FileTrust::kStaffFile);
+void SearchCatalog(Context& context, const SearchStyle& style, const ShopConfig& config, const std::string& text,
+                   double item, int32_t start) {
+  Page& page = context.page;
+  FileSystem& files = context.files;
+  ItemReader catalog(files, config.CatalogPath, FileTrust::kStaffFile);
   size_t skip = LinesBefore(item + 1);  // the whole part of a positive item
   if (catalog.SkipLines(skip) < skip) Raise(kInputPastEnd);
-  SendTableHead(config);
+  SendTableHead(page, config);
 
   UserText shown_text(text);
   ItemCounter counter(item, style.whole_item_numbers);
@@ -112,7 +114,7 @@ void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std
   bool shown = false;
   // A text that is no well-formed UTF-8 in a UTF-8 shop finds nothing: its
   // stray bytes could otherwise match parts of other characters.
-  bool searchable = IsWellFormed(text, ShopCharset());
+  bool searchable = IsWellFormed(text, context.charset);
   CatalogRecord record;
   while (searchable && !catalog.AtEnd()) {
     // Records of no items never end the scan: a 16-bit counter would run
@@ -129,48 +131,50 @@ void SearchCatalog(const SearchStyle& style, const ShopConfig& config, const std
     if (count == std::numeric_limits<int32_t>::max()) Raise(kOverflow);
     ++count;
     if (count >= 100 && count % 100 == 0) {
-      SendLine(std::string_view("</table>"));
+      page.SendLine("</table>");
       catalog.Close();
-      SendNextPageForm(style, shown_text, counter.value(), count);
+      SendNextPageForm(page, style, shown_text, counter.value(), count);
       return;
     }
-    SendRow(config, counter.value(), record);
+    SendRow(page, config, counter.value(), record);
     shown = true;
   }
 
-  SendLine(std::string_view("</table>"));
+  page.SendLine("</table>");
   catalog.Close();
-  SendLine(std::string_view("<br>"));
+  page.SendLine("<br>");
   if (shown) {
     // Every earlier page broke on a record that this scan counted again.
     int64_t found = count - static_cast<int64_t>(std::floor(start / 100.0));
-    SendLine("<center><b>Found " + std::to_string(found) + " possible matches</b></center>");
-    if (style.cart_form) SendCartForm();
+    page.SendLine("<center><b>Found " + std::to_string(found) + " possible matches</b></center>");
+    if (style.cart_form) SendCartForm(page);
   } else if (style.log_not_found) {
-    SendLine("<center><b>No match for <font color=\"red\">" + shown_text + "</font> was found ...</b></center>");
+    page.SendLine("<center><b>No match for <font color=\"red\">" + shown_text + "</font> was found ...</b></center>");
     // One line per search, whatever the caller typed; a long text is cut, the
     // search itself used all of it.
-    ItemWriter log(kNotFoundLog, ItemWriter::Mode::kAppend);
+    ItemWriter log(files, kNotFoundLog, ItemWriter::Mode::kAppend);
     log.WriteItems({Item::CallerLine(std::string_view(text).substr(0, kLoggedSearchText))});
   } else {
-    SendLine("<center><b>No match for " + shown_text + " was found ...</b></center>");
+    page.SendLine("<center><b>No match for " + shown_text + " was found ...</b></center>");
   }
 }
 
 }  // namespace
 
-void SearchPage(const SearchStyle& style) {
-  ShopConfig config = ReadShopConfig(style.config_scope, SetAdminEmail);
-  SendLine(style.heading);
-  UserText field1 = GetFormField("field1");
-  double item = LeadingNumber(GetFormField("field2").text());
+void SearchPage(Context& context, const SearchStyle& style) {
+  Page& page = context.page;
+  FileSystem& files = context.files;
+  ShopConfig config = ReadShopConfig(files, style.config_scope, &context.admin_email);
+  page.SendLine(style.heading);
+  UserText field1 = context.GetFormField("field1");
+  double item = LeadingNumber(context.GetFormField("field2").text());
   if (style.whole_item_numbers) item = ToInt16(item);
-  int32_t start = ToInt32(LeadingNumber(GetFormField("field3").text()));
-  if (CharacterCount(field1.text(), ShopCharset()) >= 2) {
-    SearchCatalog(style, config, UpperCase(field1.text(), ShopCharset()), item, start);
+  int32_t start = ToInt32(LeadingNumber(context.GetFormField("field3").text()));
+  if (CharacterCount(field1.text(), context.charset) >= 2) {
+    SearchCatalog(context, style, config, UpperCase(field1.text(), context.charset), item, start);
   }
-  SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
-  SendFooter();
+  page.SendLine("<center><b>Click here for <a href=\"" + config.HomePageUrl + "\">Home Page</a></b></center>");
+  page.SendFooter();
 }
 
 }  // namespace bazaro

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/frame.h"
 #include "shopdata/shop_config.h"
 
 namespace bazaro {
@@ -30,7 +31,7 @@ struct SearchStyle {
 };
 
 // The main procedure of a search program.
-void SearchPage(const SearchStyle& style);
+void SearchPage(Context& context, const SearchStyle& style);
 
 }  // namespace bazaro
 

@@ -1,6 +1,5 @@
 #include "programs/shared/shop_main.h"
 
-#include "runtime/response.h"
 #include "shopdata/page_settings.h"
 
 namespace bazaro {
@@ -9,16 +8,18 @@ namespace {
 
 // The charset first: a page head the programs cannot use is reported on an
 // error page that already names it, and without the head that failed.
-void DressPages() {
-  SetShopCharset(ReadShopSettings().charset);
-  SetPageHead(ReadPageHead());
+void DressPages(Context& context) {
+  context.SetShopCharset(ReadShopSettings(context.files).charset);
+  context.page.SetHead(ReadPageHead(context.files));
 }
 
 }  // namespace
 
-int ShopMain(ProgramInfo program) {
+ProgramInfo ShopProgram(ProgramInfo program) {
   program.dress_pages = DressPages;
-  return CgiMain(program);
+  return program;
 }
+
+int ShopMain(const ProgramInfo& program) { return CgiMain(ShopProgram(program)); }
 
 }  // namespace bazaro
