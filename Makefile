@@ -49,10 +49,12 @@ shop:
 	deploy/layout-shop $(BUILD)/bin $(DIR)
 
 # Serve the shop site in DIR on ADDR:PORT with SERVER (lighttpd, apache or
-# nginx); TLS=1 serves HTTPS.
+# nginx); TLS=1 serves HTTPS. MODE=cgi starts one program per request;
+# MODE=fastcgi has the shop's responder (DIR/shop/bazaro-fcgi) answer them.
 ADDR ?= 127.0.0.1
 SERVER ?= lighttpd
+MODE ?= cgi
 TLS ?=
 serve:
-	@test -n "$(DIR)" || { echo "usage: make serve DIR=path [PORT=8080] [ADDR=127.0.0.1] [SERVER=lighttpd|apache|nginx] [TLS=1]" >&2; exit 2; }
-	deploy/serve --server '$(SERVER)' $(if $(filter 1 yes,$(TLS)),--tls) '$(DIR)' '$(PORT)' '$(ADDR)'
+	@test -n "$(DIR)" || { echo "usage: make serve DIR=path [PORT=8080] [ADDR=127.0.0.1] [SERVER=lighttpd|apache|nginx] [MODE=cgi|fastcgi] [TLS=1]" >&2; exit 2; }
+	deploy/serve --server '$(SERVER)' --mode '$(MODE)' $(if $(filter 1 yes,$(TLS)),--tls) '$(DIR)' '$(PORT)' '$(ADDR)'

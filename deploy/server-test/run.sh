@@ -3,23 +3,33 @@
 # it with deploy/serve under one web server (lighttpd, apache or nginx) on a
 # loopback port of its own, and checks through HTTP what a customer, the
 # staff and an attacker get; then serves it over HTTPS and checks that too.
+# MODE is cgi (the default: a program per request) or fastcgi (the shop's
+# responder); in FastCGI mode the test first serves the fresh site in CGI
+# mode and takes a set of pages, which must come back byte for byte the
+# same over FastCGI, error pages and statuses included.
 # The server, and only the server this test started, is stopped at the end.
-# Usage: deploy/server-test/run.sh SERVER BIN_DIR OUT_DIR
+# Usage: deploy/server-test/run.sh SERVER BIN_DIR OUT_DIR [MODE]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 deploy=$(cd "$here/.." && pwd)
-[ $# -eq 3 ] || { echo "usage: run.sh SERVER BIN_DIR OUT_DIR" >&2; exit 2; }
+[ $# -ge 3 ] && [ $# -le 4 ] || { echo "usage: run.sh SERVER BIN_DIR OUT_DIR [cgi|fastcgi]" >&2; exit 2; }
 server=$1
 bin=$(cd "$2" && pwd)
 mkdir -p "$3"
 out=$(cd "$3" && pwd)
+mode=${4:-cgi}
 
 . "$deploy/common.sh"
 require_built_programs "$bin"
+case "$mode" in
+  cgi) ;;
+  fastcgi) [ -x "$bin/bazaro-fcgi" ] || { echo "skipped: $bin/bazaro-fcgi is not built"; exit 77; } ;;
+  *) echo "unknown mode: $mode" >&2; exit 2 ;;
+esac
 case "$server" in
   lighttpd) need=(lighttpd) ;;
   apache) need=(/usr/sbin/apache2) ;;
-  nginx) need=(nginx fcgiwrap) ;;
+  nginx) need=(nginx); [ "$mode" = cgi ] && need+=(fcgiwrap) ;;
   *) echo "unknown server: $server" >&2; exit 2 ;;
 esac
 for tool in "${need[@]}" curl htpasswd openssl; do
@@ -45,9 +55,10 @@ check() { # DESCRIPTION EXPECTED ACTUAL
   if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected $2, got $3"; fi
 }
 
-# A free port of our own range, different for each server so that the
-# three tests may run at the same time.
+# A free port of our own range, different for each server and mode so
+# that the six tests may run at the same time.
 case "$server" in lighttpd) first=18240 ;; apache) first=18255 ;; nginx) first=18270 ;; esac
+[ "$mode" = fastcgi ] && first=$((first + 100))
 free_port() {
   local p
   for p in $(seq "$1" $((first + 14))); do
@@ -63,11 +74,12 @@ printf 'first-pass\n' | "$deploy/staff-user" "$site" alice >/dev/null 2>&1
 start_server() { # extra options...
   # Another run may take the port between the probe and the bind: then the
   # server stops at once and the next free port is tried.
-  local attempt scheme=http from=$first
+  local attempt scheme=http from=$first serve_mode=$mode
   [[ " $* " == *" --tls "* ]] && scheme=https
+  [[ " $* " == *" --mode cgi "* ]] && serve_mode=cgi
   for attempt in 1 2 3 4 5; do
     port=$(free_port "$from") || break
-    "$deploy/serve" --server "$server" "$@" "$site" "$port" >"$out/serve.log" 2>&1 &
+    "$deploy/serve" --server "$server" --mode "$serve_mode" "$@" "$site" "$port" >"$out/serve.log" 2>&1 &
     serve_pid=$!
     for _ in $(seq 100); do
       kill -0 "$serve_pid" 2>/dev/null || break
@@ -87,11 +99,63 @@ start_server() { # extra options...
   exit 1
 }
 
-start_server
-base=http://127.0.0.1:$port
 status() { curl -s -o /dev/null -w '%{http_code}' "$@"; }
 page() { curl -s "$@"; }
 staff=(-u alice:first-pass)
+
+# Pages of the fresh site that change nothing in it, each as its status,
+# its content type and its bytes, into folder DIR: the search, an empty
+# cart and its order form, the staff's lookups, an error of the request
+# (400) and one of the shop (500, the catalog unreadable).
+take_pages() { # DIR
+  local name
+  mkdir -p "$1"
+  while read -r name how; do
+    # shellcheck disable=SC2086 # HOW is curl's options, one per word
+    curl -s -D "$1/$name.head" -o "$1/$name.body" $how
+    tr -d '\r' < "$1/$name.head" | grep -i -e '^HTTP/' -e '^Content-Type:' -e '^Status:' \
+      | sed 's/^HTTP\/[0-9.]* //' > "$1/$name.status"
+    rm -f "$1/$name.head"
+  done <<PAGES
+search -d field1=hammer $base/bazaro.exe
+search_nothing -d field1=zzzzqqq $base/bazaro.exe
+cart $base/cartshow.exe
+cart_editor $base/cartfix.exe
+order_form $base/cartform.exe
+lookup ${staff[*]} -d field1=2 $base/dbpeek.exe
+db_search ${staff[*]} -d field1=hammer $base/dbscan.exe
+order_desk ${staff[*]} $base/ordpick.exe
+bad_escape -d field1=%zz $base/cartplus.exe
+PAGES
+  local mode_before
+  mode_before=$(stat -c '%a' "$site/shop/catalog.dat")
+  chmod 0000 "$site/shop/catalog.dat"
+  curl -s -D "$1/no_catalog.head" -o "$1/no_catalog.body" -d field1=hammer "$base/bazaro.exe"
+  chmod "$mode_before" "$site/shop/catalog.dat"
+  tr -d '\r' < "$1/no_catalog.head" | grep -i -e '^HTTP/' -e '^Content-Type:' \
+    | sed 's/^HTTP\/[0-9.]* //' > "$1/no_catalog.status"
+  rm -f "$1/no_catalog.head"
+}
+if [ "$mode" = fastcgi ]; then
+  start_server --mode cgi
+  base=http://127.0.0.1:$port
+  take_pages "$work/pages-cgi"
+  stop_server
+fi
+
+start_server
+base=http://127.0.0.1:$port
+if [ "$mode" = fastcgi ]; then
+  take_pages "$work/pages-fastcgi"
+  for f in "$work"/pages-cgi/*; do
+    name=$(basename "$f")
+    if cmp -s "$f" "$work/pages-fastcgi/$name"; then pass "same as CGI: $name ($(head -1 "$work/pages-cgi/${name%.*}.status"))"
+    else
+      fail "differs from CGI: $name"
+      diff <(head -c 2000 "$f") <(head -c 2000 "$work/pages-fastcgi/$name") | head -10
+    fi
+  done
+fi
 
 # The customer's road: search, add, view, edit, order with a card.
 check "home page" 200 "$(status "$base/bazaro.htm")"
@@ -226,7 +290,8 @@ for how in length chunked; do
   fi
   sleep 0.3
   touch "$work/scan.stop"; wait "$scanner"
-  check "slow 200 KB order form ($how)" 413 "$code"
+  # A body of unannounced length may be refused as such (411) before it is read.
+  case "$code" in 413|411) pass "slow 200 KB order form ($how) refused ($code)" ;; *) fail "slow 200 KB order form ($how): $code" ;; esac
   if [ -e "$work/scan.found" ]; then fail "card number found on disk: $(tr '\n' ' ' < "$work/scan.found")"
   else pass "card number of the refused form is nowhere on disk ($how)"; fi
 done
@@ -285,10 +350,10 @@ sent_in_urls "$base" "$url_card" "$other_card"
 # An internal error reaches the client with its status and the error log
 # with the program's line.
 check "bad %-escape" 400 "$(status -d "field1=%zz" "$base/cartplus.exe")"
-mode=$(stat -c '%a' "$site/shop/catalog.dat")
+catalog_mode=$(stat -c '%a' "$site/shop/catalog.dat")
 chmod 0000 "$site/shop/catalog.dat"
 check "unreadable catalog" 500 "$(status -d field1=hammer "$base/bazaro.exe")"
-chmod "$mode" "$site/shop/catalog.dat"
+chmod "$catalog_mode" "$site/shop/catalog.dat"
 sleep 0.5
 grep -q 'cartplus.*65001' "$site/log/error.log" \
   && pass "error log names cartplus and the error" || fail "error log names cartplus and the error"

@@ -4,8 +4,10 @@
 First 8 clients post bodies of 1 MiB (searches of "<" and cart pages) and 8
 more post a search for SEARCH_TEXT, which the caller has made find records
 that fill a page of over 1 MB; none of them ever reads its answer.
-Then 40 more send their request headers one line every 5 s. Meanwhile the cart page and the home
-page must each answer within 2 s, every time they are asked. The attackers
+Then 40 more send their request headers one line every 5 s, and 8 more
+post a cart page whose body comes one byte every half second. Meanwhile
+the cart page and the home page must each answer within 2 s, every time
+they are asked. The attackers
 come from addresses of their own (127.0.0.10 on), so that a limit per client
 address meets them and not the test's own requests from 127.0.0.1.
 
@@ -65,6 +67,18 @@ def trickle_headers(number, stop):
         pass  # dropped by the server's header timeout
 
 
+def trickle_body(number, stop):
+    try:
+        s = attacker(number)
+        s.sendall(b"POST /cartshow.exe HTTP/1.1\r\nHost: shop\r\n"
+                  b"Content-Type: application/x-www-form-urlencoded\r\n"
+                  b"Content-Length: 1000\r\n\r\nfield1=")
+        while not stop.wait(0.5):
+            s.sendall(b"a")
+    except OSError:
+        pass  # dropped by the server's body timeout
+
+
 def check_pages(when):
     global failures
     for path in ("/cartshow.exe", "/bazaro.htm"):
@@ -105,11 +119,12 @@ def main():
         check_pages("with 16 clients not reading (%d)" % (round_ + 1))
         time.sleep(0.5)
     trickling = [threading.Thread(target=trickle_headers, args=(n, stop)) for n in range(16, 56)]
+    trickling += [threading.Thread(target=trickle_body, args=(n, stop)) for n in range(56, 64)]
     for t in trickling:
         t.start()
     time.sleep(1)
     for round_ in range(6):
-        check_pages("with 40 clients trickling headers (%d)" % (round_ + 1))
+        check_pages("with 40 clients trickling headers, 8 bodies (%d)" % (round_ + 1))
         time.sleep(1.5)
     stop.set()
     with held_lock:
