@@ -161,7 +161,9 @@ CartContents ConsolidatedContents(const CartContents& contents) {
 
 std::string CartStemOf(const std::string& cart_file_name) {
   std::string_view name = cart_file_name;
-  if (name.size() > kCartFileSuffix.size() && name.ends_with(kCartFileSuffix)) name.remove_suffix(kCartFileSuffix.size());
+  if (name.size() > kCartFileSuffix.size() && name.ends_with(kCartFileSuffix)) {
+    name.remove_suffix(kCartFileSuffix.size());
+  }
   return std::string(name);
 }
 

@@ -4,7 +4,8 @@
 
 namespace bazaro {
 
-OrderHeader OrderHeaderFromForm(FileSystem& files, const std::function<std::string(std::string_view)>& form_value, Charset charset) {
+OrderHeader OrderHeaderFromForm(FileSystem& files, const std::function<std::string(std::string_view)>& form_value,
+                                Charset charset) {
   OrderHeader header;
   for (const OrderHeaderField& field : kOrderHeaderFields) {
     std::string& value = header.*field.member;

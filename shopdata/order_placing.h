@@ -15,10 +15,12 @@
 namespace bazaro {
 
 // `form_value(field)` gives the text the order form posted in a field. The
-// date is today's (OrderDate); an upper-cased field is upper-cased in
-// `charset`; the card number is sealed (SealCardNumber, which raises when
-// no key can seal it), and an empty one stays empty.
-OrderHeader OrderHeaderFromForm(FileSystem& files, const std::function<std::string(std::string_view)>& form_value, Charset charset);
+// date is today's on the clock of `files` (OrderDate); an upper-cased field
+// is upper-cased in `charset`; the card number is sealed with the keys in
+// `files` (SealCardNumber, which raises when no key can seal it), and an
+// empty one stays empty.
+OrderHeader OrderHeaderFromForm(FileSystem& files, const std::function<std::string(std::string_view)>& form_value,
+                                Charset charset);
 
 }  // namespace bazaro
 
