@@ -84,6 +84,21 @@ void LookAgain(Platform& platform, const std::string& name, int lookup) {
   (void)platform.Status(name, false, ignored);
 }
 
+// Runs `attempt` (a call on the name that returns 0 or an errno) until it
+// returns an error that `again` does not ask to retry, looking the name up
+// anew before each retry (LookAgain), at most kLookups times. Returns the
+// last attempt's result: a stale handle still, when every lookup met one.
+template <typename Attempt>
+int WithFreshLookups(Platform& platform, const std::string& name, Attempt attempt, bool (*again)(int) = IsStale) {
+  int error = 0;
+  for (int lookup = 0; lookup < kLookups; ++lookup) {
+    if (lookup > 0) LookAgain(platform, name, lookup);
+    error = attempt();
+    if (!again(error)) break;
+  }
+  return error;
+}
+
 }  // namespace
 
 ReadableFile::ReadableFile(Platform& platform, int handle, std::string name)
@@ -107,15 +122,11 @@ HeldLock::~HeldLock() { CloseQuietly(platform_, handle_); }  // closing releases
 
 std::unique_ptr<ReadableFile> FileSystem::OpenForReading(const std::string& name, FileTrust trust) {
   bool shop_file = trust == FileTrust::kShopFile;
-  FileHandle handle = -1;
-  int error = 0;
-  for (int lookup = 0; lookup < kLookups; ++lookup) {
-    if (lookup > 0) LookAgain(platform_, name, lookup);
-    error = platform_.Open(name, shop_file ? OpenMode::kRead : OpenMode::kReadFollowing, 0, handle);
-    if (error != 0) {
-      if (IsStale(error)) continue;
-      break;
-    }
+  std::unique_ptr<ReadableFile> file;
+  int error = WithFreshLookups(platform_, name, [&] {
+    FileHandle handle = -1;
+    int error = platform_.Open(name, shop_file ? OpenMode::kRead : OpenMode::kReadFollowing, 0, handle);
+    if (error != 0) return error;
     // The status finds a stale handle before the reader does, and gives a
     // client the file's present length to read up to.
     FileStatus status;
@@ -124,11 +135,15 @@ std::unique_ptr<ReadableFile> FileSystem::OpenForReading(const std::string& name
       CloseQuietly(platform_, handle);
       RaiseNotShopsOwn(name);
     }
-    if (error == 0) return std::make_unique<ReadableFile>(platform_, handle, name);
-    CloseQuietly(platform_, handle);
-    if (!IsStale(error)) break;
-  }
-  RaiseOpenError(error, name);
+    if (error != 0) {
+      CloseQuietly(platform_, handle);
+      return error;
+    }
+    file = std::make_unique<ReadableFile>(platform_, handle, name);
+    return 0;
+  });
+  if (error != 0) RaiseOpenError(error, name);
+  return file;
 }
 
 std::optional<std::string> FileSystem::ReadIfPresent(const std::string& name, size_t max_bytes) {
@@ -152,14 +167,12 @@ std::string FileSystem::ReadStaffFile(const std::string& name) {
 std::optional<std::string> FileSystem::ReadBytes(const std::string& name, FileTrust trust,
                                                  std::optional<uint32_t> access, size_t max_bytes) {
   bool shop_file = trust == FileTrust::kShopFile;
-  int error = 0;
-  for (int lookup = 0; lookup < kLookups; ++lookup) {
-    if (lookup > 0) LookAgain(platform_, name, lookup);
+  std::optional<std::string> result;
+  int error = WithFreshLookups(platform_, name, [&] {
     FileHandle handle = -1;
-    error = platform_.Open(name, shop_file ? OpenMode::kRead : OpenMode::kReadFollowing, 0, handle);
-    if (error == ENOENT) return std::nullopt;
-    if (IsStale(error)) continue;
-    if (error != 0) break;
+    int error = platform_.Open(name, shop_file ? OpenMode::kRead : OpenMode::kReadFollowing, 0, handle);
+    if (error == ENOENT) return 0;  // no file: nothing read
+    if (error != 0) return error;
     std::string bytes;
     char block[16384];
     // The present length, for a client that would stop reading at the end
@@ -185,10 +198,11 @@ std::optional<std::string> FileSystem::ReadBytes(const std::string& name, FileTr
       }
     }
     CloseQuietly(platform_, handle);
-    if (error == 0) return bytes;
-    if (!IsStale(error)) break;  // replaced under this host: read anew
-  }
-  RaiseOpenError(error, name);
+    if (error == 0) result = std::move(bytes);
+    return error;  // a stale handle: replaced under this host, read anew
+  });
+  if (error != 0) RaiseOpenError(error, name);
+  return result;
 }
 
 std::string FileSystem::ReadWholeFile(const std::string& name) {
@@ -198,19 +212,18 @@ std::string FileSystem::ReadWholeFile(const std::string& name) {
 }
 
 uint64_t FileSystem::AppendWhole(const std::string& name, std::string_view bytes) {
-  int error = 0;
-  for (int lookup = 0; lookup < kLookups; ++lookup) {
-    if (lookup > 0) LookAgain(platform_, name, lookup);
+  uint64_t length = 0;
+  // A file made by another request between the two opens is opened anew.
+  auto stale_or_made_meanwhile = [](int error) { return IsStale(error) || error == EEXIST; };
+  int error = WithFreshLookups(platform_, name, [&] {
     FileHandle handle = -1;
     bool created = false;
-    error = platform_.Open(name, OpenMode::kAppend, 0, handle);
+    int error = platform_.Open(name, OpenMode::kAppend, 0, handle);
     if (error == ENOENT) {
       error = platform_.Open(name, OpenMode::kAppendCreate, 0666, handle);
       created = error == 0;
-      if (error == EEXIST) continue;  // made by another request meanwhile
     }
-    if (IsStale(error)) continue;
-    if (error != 0) break;
+    if (error != 0) return error;
 
     FileStatus before;
     error = platform_.HandleStatus(handle, before);
@@ -227,7 +240,7 @@ uint64_t FileSystem::AppendWhole(const std::string& name, std::string_view bytes
       // what reached that file is in no file of the shop, so the whole
       // line goes to the file at the name now.
       CloseQuietly(platform_, handle);
-      continue;
+      return error;
     }
     if (error != 0) {
       // A part of a line (the disk filled up behind it) would join the next
@@ -241,7 +254,7 @@ uint64_t FileSystem::AppendWhole(const std::string& name, std::string_view bytes
       RaiseFileError(error, name);
     }
     error = platform_.Close(handle);
-    if (IsStale(error)) continue;  // a write held back until the close met a removed file
+    if (IsStale(error)) return error;  // a write held back until the close met a removed file
     if (error != 0 && error != EINTR) {
       // The close reports a write that failed late (a network file system):
       // the line may be in the file or not, so it is taken out again.
@@ -253,9 +266,11 @@ uint64_t FileSystem::AppendWhole(const std::string& name, std::string_view bytes
       }
       RaiseFileError(error, name);
     }
-    return after.size;
-  }
-  RaiseOpenError(error, name);
+    length = after.size;
+    return 0;
+  }, stale_or_made_meanwhile);
+  if (error != 0) RaiseOpenError(error, name);
+  return length;
 }
 
 int FileSystem::WriteTemporary(const std::string& name, std::string_view bytes, uint32_t access,
@@ -347,63 +362,34 @@ std::string FileSystem::PublishOnce(const std::string& name, std::string_view by
 }
 
 void FileSystem::Remove(const std::string& name) {
-  int error = 0;
-  for (int lookup = 0; lookup < kLookups; ++lookup) {
-    if (lookup > 0) LookAgain(platform_, name, lookup);
-    error = platform_.Unlink(name);
-    if (!IsStale(error)) break;
-  }
+  int error = WithFreshLookups(platform_, name, [&] { return platform_.Unlink(name); });
   if (error != 0) RaiseFileError(IsStale(error) ? ENOENT : error, name);
 }
 
 void FileSystem::RemoveDurably(const std::string& name) {
-  int error = 0;
-  for (int lookup = 0; lookup < kLookups; ++lookup) {
-    if (lookup > 0) LookAgain(platform_, name, lookup);
-    error = platform_.Unlink(name);
-    if (!IsStale(error)) break;
-  }
+  int error = WithFreshLookups(platform_, name, [&] { return platform_.Unlink(name); });
   if (error != 0 && error != ENOENT && !IsStale(error)) RaiseFileError(error, name);
   SyncFolderOf(name);
 }
 
 bool FileSystem::TryRemove(const std::string& name) noexcept {
-  for (int lookup = 0; lookup < kLookups; ++lookup) {
-    if (lookup > 0) LookAgain(platform_, name, lookup);
-    int error = platform_.Unlink(name);
-    if (!IsStale(error)) return error == 0;
-  }
-  return false;
+  return WithFreshLookups(platform_, name, [&] { return platform_.Unlink(name); }) == 0;
 }
 
 void FileSystem::Touch(const std::string& name) {
-  int error = 0;
-  for (int lookup = 0; lookup < kLookups; ++lookup) {
-    if (lookup > 0) LookAgain(platform_, name, lookup);
-    error = platform_.TouchModified(name);
-    if (!IsStale(error)) break;
-  }
+  int error = WithFreshLookups(platform_, name, [&] { return platform_.TouchModified(name); });
   if (error != 0) RaiseFileError(IsStale(error) ? ENOENT : error, name);
 }
 
 bool FileSystem::Exists(const std::string& name) {
-  for (int lookup = 0; lookup < kLookups; ++lookup) {
-    if (lookup > 0) platform_.Pause(kLookupPauses[lookup - 1]);
-    FileStatus status;
-    int error = platform_.Status(name, false, status);
-    if (!IsStale(error)) return error == 0;
-  }
-  return false;  // a name that stays stale is gone
+  FileStatus status;
+  // A name that stays stale is gone.
+  return WithFreshLookups(platform_, name, [&] { return platform_.Status(name, false, status); }) == 0;
 }
 
 std::optional<int64_t> FileSystem::ModifiedTime(const std::string& name) {
   FileStatus status;
-  int error = 0;
-  for (int lookup = 0; lookup < kLookups; ++lookup) {
-    if (lookup > 0) platform_.Pause(kLookupPauses[lookup - 1]);
-    error = platform_.Status(name, false, status);
-    if (!IsStale(error)) break;
-  }
+  int error = WithFreshLookups(platform_, name, [&] { return platform_.Status(name, false, status); });
   if (error == ENOENT || IsStale(error)) return std::nullopt;
   if (error != 0) RaiseFileError(error, name);
   return status.modified;
@@ -497,8 +483,7 @@ bool IsTemporaryFileName(std::string_view name) {
     std::string_view rest = name.substr(0, name.size() - kSuffix.size());
     if (rest[rest.size() - 7] == '.' && is_unique_part(rest.substr(rest.size() - 6))) return true;
   }
-  constexpr std::string_view kOldKeyPrefix = "bazaro.key.";
-  return name.starts_with(kOldKeyPrefix) && is_unique_part(name.substr(kOldKeyPrefix.size()));
+  return false;
 }
 
 bool MatchesIgnoringCase(std::string_view name, std::string_view pattern) {

@@ -208,8 +208,7 @@ class FileSystem {
 std::string TemporaryNameTemplate(const std::string& name);
 
 // Whether the name is one of the temporary files this layer makes
-// ("<name>.XXXXXX.tmp", six letters or digits), or one a former version
-// made for the card key ("bazaro.key.XXXXXX"). Only an abandoned one (a
+// ("<name>.XXXXXX.tmp", six letters or digits). Only an abandoned one (a
 // crash) outlives its call; no data file of the shop matches.
 bool IsTemporaryFileName(std::string_view name);
 

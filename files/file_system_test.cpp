@@ -13,7 +13,7 @@
 #include <string>
 
 #include "files/platform.h"
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 #include "shopdata/order_file.h"
 #include "testing/simulated_platform.h"
 #include "text/shop_error.h"
@@ -184,6 +184,44 @@ TEST(OtherHost, ANameRemovedOrReplacedElsewhereIsLookedUpAnew) {
   EXPECT_FALSE(files.Exists("7001.txt"));
 }
 
+// Every call on a name, met with a stale handle, looks the name up anew and
+// answers for the file at the name; one that stays stale past the caches'
+// last is no file.
+TEST(OtherHost, EveryCallOnANameRetriesAStaleHandle) {
+  struct Case {
+    const char* what;
+    std::function<std::string(FileSystem&)> step;
+    std::string answer;       // with one stale lookup
+    std::string stale_answer; // when the name stays stale
+  };
+  const std::vector<Case> cases = {
+      {"exists", [](FileSystem& f) { return std::to_string(f.Exists("7001.txt")); }, "1", "0"},
+      {"modified time", [](FileSystem& f) { return std::to_string(f.ModifiedTime("7001.txt").has_value()); }, "1",
+       "0"},
+      {"touch", [](FileSystem& f) { f.Touch("7001.txt"); return std::string("done"); }, "done", "raised"},
+      {"try remove", [](FileSystem& f) { return std::to_string(f.TryRemove("7001.txt")); }, "1", "0"},
+      {"remove", [](FileSystem& f) { f.Remove("7001.txt"); return std::string("done"); }, "done", "raised"},
+      {"remove durably", [](FileSystem& f) { f.RemoveDurably("7001.txt"); return std::string("done"); }, "done",
+       "done"},
+  };
+  for (const Case& c : cases) {
+    for (int stale : {1, 1000}) {
+      SimulatedPlatform platform;
+      platform.PutFile("7001.txt", "\"4\",1\r\n");
+      FileSystem files(platform);
+      platform.FailCallsNaming("7001.txt", ESTALE, stale);
+      std::string seen;
+      try {
+        seen = c.step(files);
+      } catch (const ShopError&) {
+        seen = "raised";
+      }
+      EXPECT_EQ(seen, stale == 1 ? c.answer : c.stale_answer) << c.what << ", stale calls: " << stale;
+      EXPECT_LT(platform.paused(), std::chrono::milliseconds(5000)) << c.what;
+    }
+  }
+}
+
 // A client that opened through its cached entry of a file another host has
 // since replaced only learns so at the first read, write or status of the
 // handle; until its cache expires every open of the name does the same.
@@ -251,7 +289,7 @@ TEST(OtherHost, ANameThatStaysStaleLongerThanTheCachesLastIsAnErrorAndChangesNot
 
 TEST(Names, TemporaryFilesAndPatterns) {
   for (const char* name : {"681020.txt.a1B2c3.tmp", "681020-1.ord.Q00001.tmp", "bazaro.key.XyZ123.tmp",
-                           "681020-order.AbCdEf.tmp", "bazaro.key.AbCdEf"}) {
+                           "681020-order.AbCdEf.tmp"}) {
     EXPECT_TRUE(IsTemporaryFileName(name)) << name;
   }
   for (const char* name : {"681020.txt", "681020.bad", "681020.lck", "681020-1.ord", "bazaro.key", "bazaro.ini",

@@ -17,10 +17,6 @@ std::string CallerStem(std::string_view remote_addr) {
   return stem;
 }
 
-std::string CartFileName(const std::string& stem) { return stem + ".txt"; }
-
-std::string LockFileName(const std::string& stem) { return stem + ".lck"; }
-
 CartLock::CartLock(FileSystem& files, const std::string& stem) : held_(files.Lock(LockFileName(stem))) {}
 
 bool FileExists(FileSystem& files, const std::string& name) { return files.Exists(name); }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "files/file_system.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro {
 
@@ -18,10 +19,6 @@ namespace bazaro {
 // raises the invalid-argument error, and so does one whose stem could name
 // a path ("/" or NUL in it).
 std::string CallerStem(std::string_view remote_addr);
-// The cart file: the stem followed by ".txt".
-std::string CartFileName(const std::string& stem);
-// The caller's lock file: the stem followed by ".lck".
-std::string LockFileName(const std::string& stem);
 
 // Serializes everything that changes one caller's files: an exclusive POSIX
 // record lock on "<stem>.lck" (FileSystem::Lock), a file the programs never

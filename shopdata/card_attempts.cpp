@@ -11,8 +11,6 @@ constexpr double kRecordBytes = 5;
 
 }  // namespace
 
-std::string CardAttemptFile(const std::string& stem) { return stem + ".bad"; }
-
 double RecordCardAttempt(FileSystem& files, const std::string& stem) {
   // One append puts the whole record at the end in one step, so records of
   // concurrent failures never overlap, and a failed one leaves no part.

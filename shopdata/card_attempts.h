@@ -8,13 +8,11 @@
 #include <string>
 
 #include "files/file_system.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro {
 
 inline constexpr double MaxCardAttempts = 3;
-
-// "<stem>.bad".
-std::string CardAttemptFile(const std::string& stem);
 
 // Appends one record in a single write (creating the file when missing),
 // measures the file while it is still open, and returns its length / 5:

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/file_system.h"
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/order_file.h"
 #include "testing/simulated_platform.h"

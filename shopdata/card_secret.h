@@ -21,39 +21,32 @@
 //                     every stored number is sealed again with. It becomes
 //                     bazaro.key at the rotation's end, and the old key is
 //                     gone from the shop.
+//
+// This unit knows the keys and the sealed values alone; which key seals a
+// new number, and the rotation over the stored orders, are in
+// card_key_rotation.h.
 #ifndef BAZARO_SHOPDATA_CARD_SECRET_H_
 #define BAZARO_SHOPDATA_CARD_SECRET_H_
 
-#include <functional>
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "files/file_system.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro {
 
 class HeldLock;
 
-inline constexpr const char* kCardKeyFile = "bazaro.key";
 inline constexpr const char* kUnreadableNumber = "(unreadable)";
-
-// The name of the key a rotation brings in: the key file's name + ".next".
-std::string NextCardKeyFile(const std::string& key_path = kCardKeyFile);
+inline constexpr size_t kCardKeyBytes = 32;
 
 // Whether a stored NUMBER value is sealed (either form).
 bool IsSealedNumber(std::string_view stored);
-
-// The NUMBER value to store: sealed under bazaro.key.next while a rotation
-// runs, else under bazaro.key; empty text for no number. A key file that
-// cannot be made or read, is not 32 bytes or is not the shop's own 0600
-// file raises its error: no order is stored with a number that cannot be
-// sealed. A missing key is made only while no order file of its folder
-// holds a sealed number (AnyOrderHoldsSealedNumber); else it raises the
-// file-not-found error naming the key file. An order's number is sealed and
-// the order stored under CardKeyInUse, so a rotation finds the order.
-std::string SealCardNumber(FileSystem& files, std::string_view number, const std::string& key_path = kCardKeyFile);
 
 // The number to show the staff: a value not sealed (stored before numbers
 // were sealed, or masked) as it stands; a sealed one opened with the key it
@@ -79,49 +72,63 @@ class CardKeyInUse {
   std::unique_ptr<HeldLock> held_;
 };
 
-// What MakeCardKey did, and the id of the key now in bazaro.key (as sealed
-// numbers name it).
-struct KeyMade {
-  bool made = false;
-  std::string id;
-};
-
-// Makes bazaro.key when none is there, by the same rule as SealCardNumber.
-// A key that is there is only checked (readable, 32 bytes, the shop's own,
-// mode 0600).
-KeyMade MakeCardKey(FileSystem& files, const std::string& key_path = kCardKeyFile);
-
 // Held by whatever rewrites stored card numbers (a rotation, the masking of
 // old numbers), so that no two of them rewrite one order at once: the lock
 // file "bazaro.rotation.lck" beside the key.
 std::unique_ptr<HeldLock> LockCardKeyRotation(FileSystem& files, const std::string& key_path = kCardKeyFile);
 
-struct KeyRotation {
-  std::string new_key_id;               // the id of the key now in use
-  std::vector<std::string> resealed;    // order files sealed anew
-  std::vector<std::string> unreadable;  // sealed numbers no key on disk opens: left as they are
-  std::vector<std::string> failures;    // "FILE: what went wrong"; the old key is kept
-  bool retired = false;                 // the old key is gone; the new one is bazaro.key
+// One card key in memory, wiped when it goes away. Its id (16 lower-case
+// hex digits) names it without revealing it.
+class CardKey {
+ public:
+  // `bytes` must be exactly kCardKeyBytes long; else the invalid-argument
+  // error is raised.
+  explicit CardKey(std::string_view bytes);
+  CardKey(const CardKey& other);
+  CardKey& operator=(const CardKey& other);
+  ~CardKey();
+
+  // A new key from the system's random source.
+  static CardKey Fresh();
+
+  const unsigned char* data() const { return bytes_.data(); }
+  std::string_view bytes() const { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
+  const std::string& id() const { return id_; }
+
+ private:
+  std::array<unsigned char, kCardKeyBytes> bytes_{};
+  std::string id_;
 };
 
-// Rotates the card key while the shop keeps taking orders; the caller holds
-// LockCardKeyRotation. In order, each step durable before the next:
-//   1. bazaro.key.next is made (or, left by a rotation broken off, kept);
-//      from then on every number is sealed with it;
-//   2. CardKeyInUse is taken and released: every order sealed with the old
-//      key is stored by now;
-//   3. every order whose number is sealed with another key is opened and
-//      sealed anew with the next key, the file replaced atomically and
-//      durably (each order handed to `resealed`);
-//   4. under CardKeyInUse, the next key replaces bazaro.key and
-//      bazaro.key.next is removed: the old key is gone from the shop.
-// A crash or power cut at any point leaves every stored number sealed with
-// a key on disk; running the rotation again finishes it. Step 4 is left out
-// while any order could not be read or rewritten (`failures`): the old key
-// may still be needed. Without bazaro.key, a first key is made (by the rule
-// of SealCardNumber). A key file that is not the shop's own raises.
-KeyRotation RotateCardKey(FileSystem& files, const std::function<void(const std::string&)>& resealed,
-                          const std::string& key_path = kCardKeyFile);
+// The key in the key file; empty when there is no file. A file that cannot
+// be read, is not the shop's own 0600 file, or is not exactly one key long
+// raises its file error.
+std::optional<CardKey> ReadCardKey(FileSystem& files, const std::string& path);
+
+// Publishes a new key at `path` unless a file is there already; returns the
+// key at the name afterwards. Published once (FileSystem::PublishOnce:
+// written in full, synced, linked to its name, the folder synced), so no
+// program ever reads half a key, a key file that exists is never replaced,
+// and the key is on the disk before any number sealed with it is: when two
+// requests make a key at once, the first wins and both use its key.
+CardKey PublishCardKey(FileSystem& files, const std::string& path);
+
+// The number sealed with `key`, in the form written today (enc2:).
+std::string SealWithKey(const CardKey& key, std::string_view number);
+
+// Whether a stored value is sealed with `key` in today's form.
+bool IsSealedWith(std::string_view stored, const CardKey& key);
+
+// The keys on disk: the current one and, during a rotation, the next.
+struct CardKeysOnDisk {
+  std::optional<CardKey> current;
+  std::optional<CardKey> next;
+};
+
+// Opens a sealed value with the key it names (an old-form value with any
+// key given: the one that sealed it is the current key until the first
+// rotation has sealed it anew). Empty when none opens it.
+std::optional<std::string> OpenSealedNumber(const CardKeysOnDisk& keys, std::string_view stored);
 
 }  // namespace bazaro
 

@@ -1,3 +1,5 @@
+#include "shopdata/card_key_rotation.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>

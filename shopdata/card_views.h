@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro {
-
-inline constexpr const char* kCardViewsFile = "card-views.log";
 
 struct CardView {
   std::string time;     // "2026-12-13T08:10:00Z"

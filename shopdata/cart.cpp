@@ -10,6 +10,7 @@
 #include "shopdata/caller.h"
 #include "shopdata/card_attempts.h"
 #include "shopdata/item_writer.h"
+#include "shopdata/shop_files.h"
 #include "text/numbers.h"
 #include "text/shop_error.h"
 
@@ -160,7 +161,9 @@ CartContents ConsolidatedContents(const CartContents& contents) {
 
 std::string CartStemOf(const std::string& cart_file_name) {
   std::string_view name = cart_file_name;
-  if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") name.remove_suffix(4);
+  if (name.size() > kCartFileSuffix.size() && name.ends_with(kCartFileSuffix)) {
+    name.remove_suffix(kCartFileSuffix.size());
+  }
   return std::string(name);
 }
 

@@ -3,9 +3,8 @@
 #include <ctime>
 
 #include "files/file_system.h"
-#include "shopdata/card_secret.h"
 #include "shopdata/item_writer.h"
-#include "shopdata/order_listing.h"
+#include "text/letter_case.h"
 #include "text/numbers.h"
 #include "text/shop_error.h"
 #include "text/toolkit.h"
@@ -45,7 +44,25 @@ std::string LabelledValue(std::string_view line) {
   return std::string(value);
 }
 
+// Where line `index` (0-based) of `bytes` starts; npos past the last line.
+size_t LineStart(std::string_view bytes, size_t index) {
+  size_t at = 0;
+  for (size_t i = 0; i < index; ++i) {
+    size_t end = bytes.find("\r\n", at);
+    if (end == std::string_view::npos) return std::string_view::npos;
+    at = end + 2;
+  }
+  return at;
+}
+
 }  // namespace
+
+const OrderHeaderField& OrderFormField(std::string_view form_field) {
+  for (const OrderHeaderField& field : kOrderHeaderFields) {
+    if (EqualIgnoringCase(field.form_field, form_field)) return field;
+  }
+  Raise(kInvalidArgument);
+}
 
 OrderItem MakeOrderItem(const ItemValue& item, std::string_view quantity, const CatalogRecord& record,
                         double unit_price, double net) {
@@ -68,8 +85,6 @@ std::string OrderDate(FileSystem& files) {
   return text;
 }
 
-std::string OrderFileName(const std::string& stem, int k) { return stem + "-" + std::to_string(k) + ".ord"; }
-
 std::string NextOrderFileName(FileSystem& files, const std::string& stem) {
   for (int k = 1;; ++k) {
     if (k > kMaxOrdersPerStem) Raise(kOverflow);
@@ -83,24 +98,23 @@ std::string OrderFileBytes(const OrderHeader& header, const std::vector<OrderIte
   // The customer's entries are caller text; the date and the sealed number
   // are the shop's own.
   std::string bytes;
-  bytes += ItemLine({"POSTED", header.posted});
-  bytes += ItemLine({"NAME", Item::CallerLine(header.name)});
-  bytes += ItemLine({"COMPANY", Item::CallerLine(header.company)});
-  bytes += ItemLine({"ADDR1", Item::CallerLine(header.addr1)});
-  bytes += ItemLine({"ADDR2", Item::CallerLine(header.addr2)});
-  bytes += ItemLine({"CITY", Item::CallerLine(header.city)});
-  bytes += ItemLine({"STATE", Item::CallerLine(header.state)});
-  bytes += ItemLine({"ZIP", Item::CallerLine(header.zip)});
-  bytes += ItemLine({"COUNTY", Item::CallerLine(header.country)});
-  bytes += ItemLine({"PHONE", Item::CallerLine(header.phone)});
-  bytes += ItemLine({"FAX", Item::CallerLine(header.fax)});
-  bytes += ItemLine({"EMAIL", Item::CallerLine(header.email)});
-  bytes += ItemLine({"CARD", Item::CallerLine(header.card)});
-  bytes += ItemLine({"NUMBER", header.number});
-  bytes += ItemLine({"EXPIRES", Item::CallerLine(header.expires)});
-  bytes += ItemLine({"COD", Item::CallerLine(header.cod)});
-  bytes += ItemLine({"COMMENT:"});
-  bytes += ItemLine({Item::CallerArea(header.comment)});
+  for (const OrderHeaderField& field : kOrderHeaderFields) {
+    const std::string& value = header.*field.member;
+    switch (field.entry) {
+      case OrderEntry::kPlacingDate:
+      case OrderEntry::kCardNumber:
+        bytes += ItemLine({field.label, value});
+        break;
+      case OrderEntry::kLine:
+      case OrderEntry::kUpperLine:
+        bytes += ItemLine({field.label, Item::CallerLine(value)});
+        break;
+      case OrderEntry::kComment:
+        bytes += ItemLine({field.label});
+        bytes += ItemLine({Item::CallerArea(value)});
+        break;
+    }
+  }
   for (const OrderItem& block : items) {
     bytes += ItemLine({kItemRule});
     bytes += ItemLine({"item#", block.item});
@@ -125,34 +139,20 @@ std::string WriteOrderFile(FileSystem& files, const std::string& stem, const std
 }
 
 std::optional<std::string> WithOrderNumber(std::string_view bytes, std::string_view stored, std::string_view value) {
-  std::string old_line = ItemLine({"NUMBER", std::string(stored)});
-  size_t at = bytes.find(old_line);
-  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view label = CardNumberField().label;
+  std::string old_line = ItemLine({label, stored});
+  size_t at = LineStart(bytes, kCardNumberLine);
+  if (at == std::string_view::npos || bytes.substr(at, old_line.size()) != old_line) return std::nullopt;
   std::string changed(bytes);
-  changed.replace(at, old_line.size(), ItemLine({"NUMBER", std::string(value)}));
+  changed.replace(at, old_line.size(), ItemLine({label, value}));
   return changed;
-}
-
-bool AnyOrderHoldsSealedNumber(FileSystem& files, const std::string& directory) {
-  const std::string number_line = "\"NUMBER\",\"";
-  for (const std::string& name : ListOrderFiles(files, directory)) {
-    ItemReader order(files, directory == "." ? name : directory + "/" + name);
-    while (!order.AtEnd()) {
-      std::string_view line = order.ReadLineView();
-      if (line.starts_with(number_line) && IsSealedNumber(line.substr(number_line.size()))) return true;
-    }
-  }
-  return false;
 }
 
 OrderHeader ReadOrderHeader(ItemReader& reader) {
   OrderHeader header;
-  for (std::string* value :
-       {&header.posted, &header.name, &header.company, &header.addr1, &header.addr2, &header.city,
-        &header.state, &header.zip, &header.country, &header.phone, &header.fax, &header.email,
-        &header.card, &header.number, &header.expires, &header.cod, &header.comment}) {
-    reader.ReadItemView();  // the label; line 17's "COMMENT:" pairs with line 18's value
-    *value = reader.ReadItem();
+  for (const OrderHeaderField& field : kOrderHeaderFields) {
+    reader.ReadItemView();  // the label; the comment's label stands alone, its value follows
+    header.*field.member = reader.ReadItem();
   }
   return header;
 }

@@ -8,6 +8,7 @@
 #ifndef BAZARO_SHOPDATA_ORDER_FILE_H_
 #define BAZARO_SHOPDATA_ORDER_FILE_H_
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,29 +18,86 @@
 #include "shopdata/catalog.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/money.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro {
 
-// The values of header lines 1 to 16 and 18, in file order.
+// The values of header lines 1 to 16 and 18, in file order. Which form
+// field each comes from is in kOrderHeaderFields.
 struct OrderHeader {
   std::string posted;   // the date, MM/DD/YYYY
-  std::string name;     // field1
-  std::string company;  // field2
-  std::string addr1;    // field3
-  std::string addr2;    // field4
-  std::string city;     // field5
-  std::string state;    // field6, upper-cased
-  std::string zip;      // field7
-  std::string country;  // field16, under the label "COUNTY"
-  std::string phone;    // field8
-  std::string fax;      // field9
-  std::string email;    // field10
-  std::string card;     // field11, the card type
-  std::string number;   // field12 as stored: sealed (SealCardNumber), or empty
-  std::string expires;  // field13
-  std::string cod;      // field14, the special instruction
-  std::string comment;  // field15
+  std::string name;
+  std::string company;
+  std::string addr1;
+  std::string addr2;
+  std::string city;
+  std::string state;    // upper-cased
+  std::string zip;
+  std::string country;  // under the label "COUNTY"
+  std::string phone;
+  std::string fax;
+  std::string email;
+  std::string card;     // the card type
+  std::string number;   // as stored: sealed, masked, or empty; opaque here
+  std::string expires;
+  std::string cod;      // the special instruction
+  std::string comment;
 };
+
+// How a header value comes from the order form and is stored.
+enum class OrderEntry {
+  kPlacingDate,  // the date the order is placed; on no form
+  kLine,         // a one-line box, stored as caller text
+  kUpperLine,    // the same, upper-cased
+  kCardNumber,   // stored as the shop's own text (sealed by the placing)
+  kComment,      // the text area: its label alone on one line, the value on the next
+};
+
+// One value of the order header and its place on the order form.
+struct OrderHeaderField {
+  std::string_view label;       // the label of its line in the order file
+  std::string_view form_field;  // its field on the order form; empty for the date
+  std::string_view caption;     // the text in front of its box on the form pages
+  int size;                     // the width of its box on the form pages (the comment: columns)
+  OrderEntry entry;
+  std::string OrderHeader::*member;
+};
+
+// The order header in file order. The order form (cartform), the reading
+// of it (ordpost), the order file's writer and reader, the order sheet and
+// bazaro-admin all go by this one table.
+inline constexpr std::array<OrderHeaderField, 17> kOrderHeaderFields = {{
+    {"POSTED", "", "", 0, OrderEntry::kPlacingDate, &OrderHeader::posted},
+    {"NAME", "field1", "Name: ", 25, OrderEntry::kLine, &OrderHeader::name},
+    {"COMPANY", "field2", "Company: ", 25, OrderEntry::kLine, &OrderHeader::company},
+    {"ADDR1", "field3", "Billing Address 1: ", 40, OrderEntry::kLine, &OrderHeader::addr1},
+    {"ADDR2", "field4", "Billing Address 2: ", 40, OrderEntry::kLine, &OrderHeader::addr2},
+    {"CITY", "field5", "City: ", 40, OrderEntry::kLine, &OrderHeader::city},
+    {"STATE", "field6", "ST: ", 2, OrderEntry::kUpperLine, &OrderHeader::state},
+    {"ZIP", "field7", "Zip: ", 12, OrderEntry::kLine, &OrderHeader::zip},
+    {"COUNTY", "field16", "Country <font size=\"-1\">(leave blank for USA) </font>", 40, OrderEntry::kLine,
+     &OrderHeader::country},
+    {"PHONE", "field8", "Voice Phone: ", 25, OrderEntry::kLine, &OrderHeader::phone},
+    {"FAX", "field9", "Fax: ", 25, OrderEntry::kLine, &OrderHeader::fax},
+    {"EMAIL", "field10", "Email address: ", 30, OrderEntry::kLine, &OrderHeader::email},
+    {"CARD", "field11", "If this is a credit card order enter your card type:", 20, OrderEntry::kLine,
+     &OrderHeader::card},
+    {"NUMBER", "field12", "Card #: ", 30, OrderEntry::kCardNumber, &OrderHeader::number},
+    {"EXPIRES", "field13", "Expiration Date: ", 5, OrderEntry::kLine, &OrderHeader::expires},
+    {"COD", "field14", "Special Instructions: ", 40, OrderEntry::kLine, &OrderHeader::cod},
+    {"COMMENT:", "Field15", "Enter comments or Shipping Address here", 63, OrderEntry::kComment,
+     &OrderHeader::comment},
+}};
+
+// The entry of the field the order form posts as `form_field` (letter
+// case ignored); a name of no entry raises the invalid-argument error.
+const OrderHeaderField& OrderFormField(std::string_view form_field);
+
+// The entry of the stored card number, and the 0-based index of its line
+// in the order file (one line per entry before it).
+constexpr size_t kCardNumberLine = 13;
+constexpr const OrderHeaderField& CardNumberField() { return kOrderHeaderFields[kCardNumberLine]; }
+static_assert(kOrderHeaderFields[kCardNumberLine].entry == OrderEntry::kCardNumber);
 
 // One item block, every text in the form the file holds it.
 struct OrderItem {
@@ -57,9 +115,6 @@ OrderItem MakeOrderItem(const ItemValue& item, std::string_view quantity, const 
 
 // Today's local date as MM/DD/YYYY.
 std::string OrderDate(FileSystem& files);
-
-// "<stem>-<k>.ord".
-std::string OrderFileName(const std::string& stem, int k);
 
 // The first name "<stem>-<k>.ord", k = 1, 2, ..., that no file holds (the
 // first gap wins). Creates nothing. Past 32,768 names the overflow error.
@@ -80,19 +135,12 @@ std::string OrderFileBytes(const OrderHeader& header, const std::vector<OrderIte
                            const Currency& total);
 
 // The order file's bytes with its NUMBER line changed from `stored` to
-// `value`, every other byte as it was; empty when no line
-// "NUMBER","<stored>" is found.
+// `value`, every other byte as it was; empty when the header's NUMBER line
+// (line 14) is not "NUMBER","<stored>".
 std::optional<std::string> WithOrderNumber(std::string_view bytes, std::string_view stored, std::string_view value);
 
-// True when an order file of the directory (ListOrderFiles) holds a card
-// number sealed with one of the shop's keys: a line beginning "NUMBER","enc
-// (IsSealedNumber). Every
-// line is looked at, wherever it stands, so an order whose lines were
-// shifted still counts. An order that cannot be read raises its file error.
-bool AnyOrderHoldsSealedNumber(FileSystem& files, const std::string& directory = ".");
-
 // Reads the 17 header values (labels are passed over, values taken by
-// position).
+// position, as kOrderHeaderFields places them).
 OrderHeader ReadOrderHeader(ItemReader& reader);
 
 // Reads the item and quantity of the next item block; false at the end of

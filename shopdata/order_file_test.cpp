@@ -144,6 +144,25 @@ TEST(OrderFile, BytesOfHeaderItemsAndTrailer) {
   EXPECT_EQ(OrderFileBytes(SampleHeader(), items, total), expected);
 }
 
+// The NUMBER line is the header's fourteenth, and only that line is
+// changed: a line alike further down (a catalog text) is never taken for it,
+// and a file whose fourteenth line is another is left alone.
+TEST(OrderFile, NumberChangedOnlyInItsHeaderLine) {
+  OrderHeader header = SampleHeader();
+  std::string bytes = OrderFileBytes(header, {}, Currency{});
+  std::optional<std::string> changed = WithOrderNumber(bytes, "enc:AAAA", "************1111");
+  ASSERT_TRUE(changed);
+  std::string expected = bytes;
+  expected.replace(expected.find("enc:AAAA"), 8, "************1111");
+  EXPECT_EQ(*changed, expected);
+
+  std::string decoy = "\"NUMBER\",\"enc:BBBB\"\r\n";
+  EXPECT_FALSE(WithOrderNumber(bytes + decoy, "enc:BBBB", "x"));
+  std::string shifted = "\"POSTED\",\"03/07/2025\"\r\n" + bytes;
+  EXPECT_FALSE(WithOrderNumber(shifted, "enc:AAAA", "x"));
+  EXPECT_FALSE(WithOrderNumber(bytes.substr(0, bytes.find("\"NUMBER\"")), "enc:AAAA", "x"));
+}
+
 TEST(OrderFile, EmptyOrderHasHeaderAndZeroTotal) {
   std::string bytes = OrderFileBytes(OrderHeader{}, {}, Currency{});
   std::string tail = "\"COD\",\"\"\r\n\"COMMENT:\"\r\n\"\"\r\n\"===============================\"\r\n"

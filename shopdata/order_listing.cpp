@@ -9,12 +9,6 @@
 
 namespace bazaro {
 
-namespace {
-
-constexpr std::string_view kOrderFilePattern = "*.ord";
-
-}  // namespace
-
 std::vector<std::string> ListOrderFiles(FileSystem& files, const std::string& directory) {
   return files.ListFiles(directory, kOrderFilePattern);
 }
@@ -37,8 +31,6 @@ std::vector<std::string> ListOrderFilesNewestFirst(FileSystem& files, const std:
   for (Listed& entry : listed) names.push_back(std::move(entry.name));
   return names;
 }
-
-bool IsOrderFileName(std::string_view name) { return MatchesIgnoringCase(name, kOrderFilePattern); }
 
 std::optional<std::string> FindFileIgnoringCase(FileSystem& files, std::string_view name,
                                                 const std::string& directory) {

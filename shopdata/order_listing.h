@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro {
 
@@ -22,8 +23,6 @@ std::vector<std::string> ListOrderFiles(FileSystem& files, const std::string& di
 // newest first, and among equal times by name in byte order. A file gone
 // before its time is taken is listed last.
 std::vector<std::string> ListOrderFilesNewestFirst(FileSystem& files, const std::string& directory = ".");
-// Whether ListOrderFiles lists a file of this name.
-bool IsOrderFileName(std::string_view name);
 
 // The file of the directory whose name equals `name` ignoring letter case:
 // the one spelt exactly so when there is one, else the first in byte order.

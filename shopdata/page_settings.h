@@ -18,12 +18,11 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "shopdata/shop_files.h"
 #include "text/letter_case.h"
 
 namespace bazaro {
 
-inline constexpr const char* kSettingsFile = "bazaro.conf";
-inline constexpr const char* kPageHeadFile = "page-head.htm";
 inline constexpr size_t kMaxSettingsFile = 16 * 1024;
 inline constexpr size_t kMaxPageHead = 16 * 1024;
 

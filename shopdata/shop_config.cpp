@@ -1,13 +1,14 @@
 #include "shopdata/shop_config.h"
 
 #include "shopdata/item_reader.h"
+#include "shopdata/shop_files.h"
 #include "text/shop_error.h"
 
 namespace bazaro {
 
 ShopConfig ReadShopConfig(FileSystem& files, ConfigScope scope, std::string* admin_address) {
   ShopConfig config;
-  ItemReader reader(files, "bazaro.ini", FileTrust::kStaffFile);
+  ItemReader reader(files, kShopConfigFile, FileTrust::kStaffFile);
   config.HomePageUrl = reader.ReadItem();
   config.AdminEmail = reader.ReadItem();
   if (admin_address != nullptr) *admin_address = config.AdminEmail;

@@ -11,7 +11,7 @@
 #include "programs/bazaro-admin/card_purge.h"
 #include "programs/bazaro-admin/sweep.h"
 #include "shopdata/caller.h"
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 #include "shopdata/order_file.h"
 #include "testing/simulated_platform.h"
 

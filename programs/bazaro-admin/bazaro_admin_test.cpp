@@ -13,7 +13,7 @@
 
 #include "files/file_system.h"
 #include "files/platform.h"
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 #include "shopdata/order_file.h"
 #include "testing/cgi_run.h"
 #include "testing/command_run.h"

@@ -9,7 +9,7 @@
 
 #include "files/file_system.h"
 #include "programs/bazaro-admin/order_report.h"
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/item_writer.h"
 #include "shopdata/order_file.h"

@@ -8,12 +8,12 @@
 
 #include "files/file_system.h"
 #include "programs/bazaro-admin/csv_table.h"
-#include "programs/bazaro-admin/sweep.h"
 #include "shopdata/cart.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
+#include "shopdata/shop_files.h"
 #include "text/letter_case.h"
 #include "text/numbers.h"
 
@@ -325,7 +325,7 @@ class Importer {
     std::sort(names.begin(), names.end());
     size_t carts = 0;
     for (const std::string& name : names) {
-      if (name == catalog || CallerOf(name).empty()) continue;
+      if (name == catalog || ParseShopFileName(name).kind != ShopFileKind::kCart) continue;
       std::optional<CartContents> cart = ReadCartIfPresent(files_, name);
       if (!cart) continue;
       bool moved = false;

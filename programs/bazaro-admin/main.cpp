@@ -27,7 +27,8 @@
 #include "programs/bazaro-admin/sweep.h"
 #include "files/file_system.h"
 #include "files/platform.h"
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
+#include "shopdata/shop_files.h"
 #include "text/shop_error.h"
 
 namespace bazaro::admin {
@@ -94,7 +95,7 @@ int Check(FileSystem& files, const std::vector<std::string>& args) {
   CheckReport report = CheckShop(files, shared_folder_only);
   for (const Problem& problem : report.problems) Print(ProblemLine(problem) + "\n");
   for (const std::string& note : report.notes) Print(note + "\n");
-  std::string summary = "bazaro.ini";
+  std::string summary = kShopConfigFile;
   if (shared_folder_only) {
     summary = report.shared_mount.empty() ? "shop folder (not on a GlusterFS volume)"
                                           : "shop folder on " + report.shared_mount;

@@ -19,14 +19,13 @@
 #include "shopdata/order_file.h"
 #include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
+#include "shopdata/shop_files.h"
 #include "text/shop_error.h"
 
 namespace bazaro::admin {
 
 namespace {
 
-constexpr const char* kNotifiedLog = "notified.log";
-constexpr const char* kNotifyLock = "notify.lck";
 // A mail transport that hangs must not hold the lock for ever; the next run
 // of the minute takes over the order.
 constexpr std::chrono::seconds kSendLimit{120};

@@ -2,27 +2,23 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 #include "shopdata/item_reader.h"
 #include "shopdata/order_file.h"
 #include "shopdata/order_listing.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro::admin {
 
 namespace {
 
-// "<stem>-<k>.ord" split into the stem and k; k is 0 for another name.
+// The order's place in the list: "<stem>-<k>.ord" by its stem and k, any
+// other order name by the name itself, before the numbered ones of that stem.
 std::pair<std::string, long> StemAndNumber(const std::string& name) {
-  size_t dash = name.rfind('-');
-  size_t dot = name.size() - 4;  // every listed name ends in ".ord"
-  if (dash == std::string::npos || dash + 1 >= dot) return {name, 0};
-  std::string digits = name.substr(dash + 1, dot - dash - 1);
-  if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return {name, 0};
-  }
-  return {name.substr(0, dash), std::atol(digits.c_str())};
+  ShopFileName parsed = ParseShopFileName(name);
+  if (!parsed.numbered) return {name, 0};
+  return {std::move(parsed.stem), parsed.number};
 }
 
 std::string Printable(std::string text) {

@@ -13,6 +13,7 @@
 #include "shopdata/item_reader.h"
 #include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
+#include "shopdata/shop_files.h"
 #include "text/letter_case.h"
 #include "text/numbers.h"
 #include "text/shop_error.h"
@@ -22,7 +23,7 @@ namespace bazaro::admin {
 namespace {
 
 constexpr size_t kMaxRecords = 32767;  // item numbers are 16-bit numbers
-constexpr const char* kConfigFile = "bazaro.ini";
+constexpr const char* kConfigFile = kShopConfigFile;
 constexpr const char* kPastEnd = "\"Read past the end of the file\"";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -9,38 +9,22 @@
 #include "files/file_system.h"
 #include "shopdata/caller.h"
 #include "shopdata/card_attempts.h"
-#include "shopdata/order_listing.h"
 #include "shopdata/shop_config.h"
+#include "shopdata/shop_files.h"
 #include "text/shop_error.h"
 
 namespace bazaro::admin {
 
 namespace {
 
-// A caller's stem is the tail of a network address: digits, or hex digits
-// and colons for IPv6.
-bool IsCallerStem(std::string_view stem) {
-  if (stem.empty()) return false;
-  for (char c : stem) {
-    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex && c != ':') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
+// The caller's stem of a cart, card-attempt or lock file name; empty for
+// any other name.
 std::string CallerOf(std::string_view name) {
-  for (std::string_view ending : {".txt", ".bad", ".lck"}) {
-    if (name.size() > ending.size() && name.substr(name.size() - ending.size()) == ending) {
-      std::string_view stem = name.substr(0, name.size() - ending.size());
-      if (IsCallerStem(stem)) return std::string(stem);
-    }
-  }
-  return {};
+  ShopFileName parsed = ParseShopFileName(name);
+  bool callers = parsed.kind == ShopFileKind::kCart || parsed.kind == ShopFileKind::kCardAttempts ||
+                 parsed.kind == ShopFileKind::kCallerLock;
+  return callers ? parsed.stem : std::string();
 }
-
-namespace {
 
 constexpr int64_t kDay = 24 * 60 * 60;
 constexpr int64_t kTemporaryFileAge = 60 * 60;  // no request runs for an hour
@@ -55,7 +39,7 @@ class Sweeper {
     ShopConfig config = ReadShopConfig(files_, ConfigScope::kThroughFieldNames);
     std::string_view catalog = config.CatalogPath;
     if (catalog.substr(0, 2) == "./") catalog.remove_prefix(2);
-    kept_ = {"bazaro.ini", "bazaro.key", "notfound.log", std::string(catalog)};
+    catalog_ = catalog;
   }
 
   SweepReport Run() {
@@ -63,8 +47,9 @@ class Sweeper {
     std::vector<std::string> names = files_.ListFiles(".", "*");
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-      if (kept_.count(name) || IsOrderFileName(name)) continue;
-      if (IsTemporaryFileName(name)) {
+      if (name == catalog_) continue;
+      ShopFileName parsed = ParseShopFileName(name);
+      if (parsed.kind == ShopFileKind::kTemporary) {
         Attempt(name, [&] {
           // A request's own temporary file is renamed away at any moment.
           std::optional<int64_t> changed = files_.ModifiedTime(name);
@@ -141,7 +126,7 @@ class Sweeper {
   const std::function<void(const std::string&)>& removed_;
   int64_t now_;
   int64_t idle_before_;
-  std::set<std::string> kept_;
+  std::string catalog_;  // the staff's own file, whatever its name looks like
   SweepReport report_;
 };
 

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "files/file_system.h"
@@ -17,11 +16,6 @@ namespace bazaro::admin {
 struct SweepReport {
   std::vector<std::string> failures;  // one line each: the file and what went wrong
 };
-
-// The caller's stem of a cart ("STEM.txt"), card-attempt or lock file
-// name, a stem being the tail of a network address (digits, or hex digits
-// and colons); empty for any other name.
-std::string CallerOf(std::string_view name);
 
 // Removes, for every caller whose cart and card-attempt file were all last
 // changed more than `days` days ago (a caller with neither counts too), the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "programs/shared/cart_table.h"
+#include "programs/shared/order_form_boxes.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "shopdata/caller.h"
@@ -16,6 +17,7 @@
 #include "shopdata/catalog.h"
 #include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
+#include "shopdata/order_file.h"
 #include "shopdata/shop_config.h"
 #include "text/numbers.h"
 
@@ -56,40 +58,15 @@ void SendNotes(Page& page, const ShopConfig& config) {
 void SendOrderEntryForm(Page& page, const ShopConfig& config) {
   page.SendLine("<form action=\"ordpost.exe\" method=\"post\">");
   page.SendLine("<table width=100%><tr><td>");
-  page.SendLine(
-      "<b>Name: <input type=\"text\" name=\"field1\" size=25> Company: <input type=\"text\" name=\"field2\" size=25></b>");
-  page.SendLine("</td></tr>");
-  page.SendLine("<tr><td>");
-  page.SendLine("<b>Billing Address 1: <input type=\"text\" name=\"field3\" size=40></b></td>");
-  page.SendLine("</tr><tr><td>");
-  page.SendLine("<b>Billing Address 2: <input type=\"text\" name=\"field4\" size=40></b>");
-  page.SendLine("</td></tr><tr><td>");
-  page.SendLine(
-      "<b>City: <input type=\"text\" name=\"field5\" size=40> ST: <input type=\"text\" name=\"field6\" size=2> "
-      "Zip: <input type=\"text\" name=\"field7\" size=12></b>");
-  page.SendLine("</td></tr>");
-  page.SendLine("<tr><td>");
-  page.SendLine(
-      "<b>Country <font size=\"-1\">(leave blank for USA) </font><input type=\"text\" name=\"field16\" "
-      "size=\"40\"></b>");
-  page.SendLine("</td></tr>");
-  page.SendLine("<tr><td>");
-  page.SendLine(
-      "<b>Voice Phone: <input type=\"text\" name=\"field8\" size=25> Fax: <input type=\"text\" name=\"field9\" "
-      "size=25></b>");
-  page.SendLine("</td></tr><tr><td>");
-  page.SendLine("<b>Email address: <input type=\"text\" name=\"field10\" size=30></b>");
-  page.SendLine("</td></tr><tr><td>");
+  SendAddressBoxes(page, nullptr);
   if (config.CardTypeCount != 0) {
-    page.SendLine("<b>If this is a credit card order enter your card type:");
+    page.SendLine("<b>" + std::string(OrderFormCaption("field11")));
     page.SendLine("<SELECT NAME=\"field11\" >");
     for (int i = 1; i <= config.CardTypeCount; ++i) page.SendLine("<option>" + config.CardTypes[i]);
     page.SendLine("</SELECT>");
-    page.SendLine(
-        "<br>Card #: <input type=\"text\" name=\"field12\" size=30> Expiration Date: <input type=\"text\" "
-        "name=\"field13\" size=5>");
+    page.SendLine("<br>" + CaptionedBoxes({"field12", "field13"}, nullptr));
   }
-  page.SendLine("<p><b>Special Instructions: </b>");
+  page.SendLine("<p><b>" + std::string(OrderFormCaption("field14")) + "</b>");
   page.SendLine("<SELECT NAME=\"field14\" >");
   page.SendLine("<option>" + std::string(27, ' '));
   page.SendLine("<option> Contact me before shipping");
@@ -98,8 +75,10 @@ void SendOrderEntryForm(Page& page, const ShopConfig& config) {
   page.SendLine("</SELECT>");
   page.SendLine("</td></tr>");
   page.SendLine("<tr><td>");
-  page.SendLine("<b>Enter comments or Shipping Address here.</b><br>");
-  page.SendLine("<TEXTAREA NAME=\"Field15\" COLS=\"63\" ROWS=\"8\" WRAP=VIRTUAL></TEXTAREA><br>");
+  const OrderHeaderField& comment = OrderFormField("Field15");
+  page.SendLine("<b>" + std::string(comment.caption) + ".</b><br>");
+  page.SendLine("<TEXTAREA NAME=\"" + std::string(comment.form_field) + "\" COLS=\"" + std::to_string(comment.size) +
+                "\" ROWS=\"8\" WRAP=VIRTUAL></TEXTAREA><br>");
   page.SendLine("</td></tr>");
   page.SendLine("<tr><td>");
   page.SendLine("<input type=\"submit\" value=\"Send Order\"><input type=\"reset\" value=\"Cancel this NOW!\">");

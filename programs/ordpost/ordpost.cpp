@@ -21,8 +21,8 @@
 #include "shopdata/catalog_records.h"
 #include "shopdata/money.h"
 #include "shopdata/order_file.h"
+#include "shopdata/order_placing.h"
 #include "shopdata/shop_config.h"
-#include "text/letter_case.h"
 #include "text/numbers.h"
 #include "text/shop_error.h"
 
@@ -32,25 +32,8 @@ namespace {
 // The form's values in the order of the order file's header; the card
 // number sealed.
 OrderHeader FormValues(Context& context) {
-  OrderHeader h;
-  h.posted = OrderDate(context.files);
-  h.name = context.GetFormField("field1").text();
-  h.company = context.GetFormField("field2").text();
-  h.addr1 = context.GetFormField("field3").text();
-  h.addr2 = context.GetFormField("field4").text();
-  h.city = context.GetFormField("field5").text();
-  h.state = UpperCase(context.GetFormField("field6").text(), context.charset);
-  h.zip = context.GetFormField("field7").text();
-  h.country = context.GetFormField("field16").text();
-  h.phone = context.GetFormField("field8").text();
-  h.fax = context.GetFormField("field9").text();
-  h.email = context.GetFormField("field10").text();
-  h.card = context.GetFormField("field11").text();
-  h.number = SealCardNumber(context.files, context.GetFormField("field12").text());
-  h.expires = context.GetFormField("field13").text();
-  h.cod = context.GetFormField("field14").text();
-  h.comment = context.GetFormField("field15").text();
-  return h;
+  return OrderHeaderFromForm(
+      context.files, [&](std::string_view field) { return context.GetFormField(field).text(); }, context.charset);
 }
 
 // One item block per line of the consolidated cart, priced from the

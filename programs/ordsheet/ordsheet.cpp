@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "programs/shared/order_form_boxes.h"
 #include "runtime/frame.h"
 #include "runtime/response.h"
 #include "runtime/user_text.h"
@@ -15,18 +16,10 @@
 #include "shopdata/order_file.h"
 #include "shopdata/order_listing.h"
 #include "shopdata/shop_config.h"
-#include "text/letter_case.h"
+#include "shopdata/shop_files.h"
 
 namespace bazaro {
 namespace {
-
-// The order file name from "field1": upper-cased, with ".ord" added unless
-// it already holds ".ORD".
-std::string SheetFileName(const std::string& field) {
-  std::string name = UpperCase(field);
-  if (name.find(".ORD") == std::string::npos) name += ".ord";
-  return name;
-}
 
 // A value as the sheet's input boxes carry it: value="...", escaped.
 std::string Value(const std::string& text) { return "value=\"" + UserText(text) + "\""; }
@@ -70,7 +63,7 @@ void SendStoredItemRow(Page& page, const OrderItem& block) {
 void ShowOrderSheet(Context& context) {
   Page& page = context.page;
   FileSystem& files = context.files;
-  std::string name = SheetFileName(context.GetFormField("field1").text());
+  std::string name = OrderFileNameAsEntered(context.GetFormField("field1").text());
   // Only a plain name of the shop's directory is opened, matched ignoring case.
   std::optional<std::string> file;
   if (IsPlainFileName(name)) file = FindFileIgnoringCase(files, name);
@@ -91,41 +84,21 @@ void ShowOrderSheet(Context& context) {
            "> Dated: <input type=\"text\" name=\"field01\" size=20 " + Value(h.posted) + "></b></center>");
   page.SendLine("</td></tr></table>");
   page.SendLine("<table width=100%><td><tr>");
-  page.SendLine("<b>Name: <input type=\"text\" name=\"field1\" size=25 " + Value(h.name) +
-           "> Company: <input type=\"text\" name=\"field2\" size=25 " + Value(h.company) + "></b>");
-  page.SendLine("</td></tr>");
-  page.SendLine("<tr><td>");
-  page.SendLine("<b>Billing Address 1: <input type=\"text\" name=\"field3\" size=40 " + Value(h.addr1) + "></b></td>");
-  page.SendLine("</tr><tr><td>");
-  page.SendLine("<b>Billing Address 2: <input type=\"text\" name=\"field4\" size=40 " + Value(h.addr2) + "></b>");
-  page.SendLine("</td></tr><tr><td>");
-  page.SendLine("<b>City: <input type=\"text\" name=\"field5\" size=40 " + Value(h.city) +
-           "> ST: <input type=\"text\" name=\"field6\" size=2 " + Value(h.state) +
-           "> Zip: <input type=\"text\" name=\"field7\" size=12 " + Value(h.zip) + "></b>");
-  page.SendLine("</td></tr>");
-  page.SendLine("<tr><td>");
-  page.SendLine("<b>Country <font size=\"-1\">(leave blank for USA) </font><input type=\"text\" name=\"field16\" size=40 " +
-           Value(h.country) + "></b>");
-  page.SendLine("</td></tr>");
-  page.SendLine("<tr><td>");
-  page.SendLine("<b>Voice Phone: <input type=\"text\" name=\"field8\" size=25 " + Value(h.phone) +
-           "> Fax: <input type=\"text\" name=\"field9\" size=25 " + Value(h.fax) + "></b>");
-  page.SendLine("</td></tr><tr><td>");
-  page.SendLine("<b>Email address: <input type=\"text\" name=\"field10\" size=30 " + Value(h.email) + "></b>");
-  page.SendLine("</td></tr><tr><td>");
+  SendAddressBoxes(page, &h);
   if (config.CardTypeCount != 0) {
-    page.SendLine("<b>If this is a credit card order enter your card type:");
-    page.SendLine("<b><input type=\"text\" name=\"field11\" size=20 " + Value(h.card) + "></b>");
+    page.SendLine("<b>" + std::string(OrderFormCaption("field11")));
+    page.SendLine("<b>" + OrderFormBox("field11", &h) + "</b>");
     // The signed-in staff see the number in the clear; the file holds it sealed.
-    page.SendLine("<br>Card #: <input type=\"text\" name=\"field12\" size=30 " + Value(CardNumberToShow(context, h, *file)) +
-             "> Expiration Date: <input type=\"text\" name=\"field13\" size=5 " + Value(h.expires) + ">");
+    OrderHeader shown = h;
+    shown.number = CardNumberToShow(context, h, *file);
+    page.SendLine("<br>" + CaptionedBoxes({"field12", "field13"}, &shown));
   }
-  page.SendLine("<p><b>Special Instructions: </b>");
-  page.SendLine("<input type=\"text\" name=\"field14\" size=40 " + Value(h.cod) + ">");
+  page.SendLine("<p><b>" + std::string(OrderFormCaption("field14")) + "</b>");
+  page.SendLine(OrderFormBox("field14", &h));
   page.SendLine("</td></tr><tr><td>");
   page.SendLine(std::string(60, '='));
   page.SendLine("</td></tr><tr><td>");
-  page.SendLine("<b>Enter comments or Shipping Address here:</b><p>");
+  page.SendLine("<b>" + std::string(OrderFormCaption("Field15")) + ":</b><p>");
   page.SendLine("<b>" + UserText(h.comment) + "</b>");
   page.SendLine("</td></tr><tr><td>");
   page.SendLine(std::string(60, '='));

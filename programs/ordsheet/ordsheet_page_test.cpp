@@ -6,7 +6,7 @@
 
 #include "files/file_system.h"
 #include "files/platform.h"
-#include "shopdata/card_secret.h"
+#include "shopdata/card_key_rotation.h"
 #include "shopdata/order_file.h"
 #include "testing/cart_page_expect.h"
 #include "testing/cgi_run.h"

@@ -10,6 +10,7 @@
 #include "runtime/user_text.h"
 #include "shopdata/catalog.h"
 #include "shopdata/item_writer.h"
+#include "shopdata/shop_files.h"
 #include "text/letter_case.h"
 #include "text/numbers.h"
 #include "text/shop_error.h"
@@ -151,7 +152,7 @@ void SearchCatalog(Context& context, const SearchStyle& style, const ShopConfig&
     page.SendLine("<center><b>No match for <font color=\"red\">" + shown_text + "</font> was found ...</b></center>");
     // One line per search, whatever the caller typed; a long text is cut, the
     // search itself used all of it.
-    ItemWriter log(files, "notfound.log", ItemWriter::Mode::kAppend);
+    ItemWriter log(files, kNotFoundLog, ItemWriter::Mode::kAppend);
     log.WriteItems({Item::CallerLine(std::string_view(text).substr(0, kLoggedSearchText))});
   } else {
     page.SendLine("<center><b>No match for " + shown_text + " was found ...</b></center>");

@@ -299,7 +299,7 @@ done
 
 # Nothing half-made is left in the shop folder.
 leftovers=$(cd "$shop" && ls -1a | grep -v -e '^\.\.\?$' -e '\.exe$' -e '\.ord$' -e '\.lck$' \
-  -e '^bazaro-admin$' -e '^bazaro\.ini$' -e '^catalog\.dat$' -e '^bazaro\.key$' -e '^7001\.txt$' \
+  -e '^bazaro-admin$' -e '^bazaro-fcgi$' -e '^bazaro\.ini$' -e '^catalog\.dat$' -e '^bazaro\.key$' -e '^7001\.txt$' \
   -e '^bazaro\.conf$' -e '^page-head\.htm$' || true)
 [ -z "$leftovers" ] || fail "files left in the shop folder: $(echo $leftovers)"
 
