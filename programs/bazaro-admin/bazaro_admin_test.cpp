@@ -456,6 +456,22 @@ TEST(AdminImportCatalog, ASpreadsheetExportBecomesACatalogThatPassesTheCheck) {
   for (const char* stock : {"HW-1003", "HW-1150", "HW-1180"}) EXPECT_NE(cart.find(stock), std::string::npos) << cart;
 }
 
+// A settings file naming no fields, or a negative count, has no column to
+// import into: refused with a message, the catalog untouched.
+TEST(AdminImportCatalog, RefusesSettingsThatNameNoField) {
+  for (const char* count : {"0", "-3"}) {
+    ShopDir desk;
+    ShopDir shop;
+    shop.Write("bazaro.ini", Lines({"/bazaro.htm", "admin@shop.example", "0-000-000-0000", "catalog.dat", count, "0"}));
+    shop.Write("catalog.dat", ImportedLine(1));
+    desk.Write("goods.csv", SpreadsheetExport(3));
+    CommandResult run = Import(desk, shop, {"goods.csv"});
+    EXPECT_NE(run.exit_code, 0) << count;
+    EXPECT_NE(run.err.find("FieldCount in bazaro.ini is below 1"), std::string::npos) << count << run.err;
+    EXPECT_EQ(shop.Read("catalog.dat"), ImportedLine(1));
+  }
+}
+
 TEST(AdminImportCatalog, RefusesToMoveGoodsACartPointsTo) {
   ShopDir desk;
   ShopDir shop;
@@ -811,6 +827,31 @@ TEST(AdminPurgeCards, MasksOldSealedNumbersOnceAndTheSheetShowsThem) {
   EXPECT_NE(sheet.find("name=\"field12\" size=30 value=\"***************1111\">"), std::string::npos) << sheet;
   std::string fresh = Post(shop, "ordsheet", "field1=681020-5.ord", {{"REMOTE_USER", "clerk"}}).out;
   EXPECT_NE(fresh.find("value=\"5500000000000004\">"), std::string::npos);
+}
+
+// An order stored before numbers were sealed holds its number in the clear:
+// an old one is masked too, and a number masked already is left alone.
+TEST(AdminPurgeCards, MasksOldNumbersStoredInTheClear) {
+  ShopDir shop;
+  shop.Write("bazaro.ini", kIni);
+  shop.Write("catalog.dat", Lines({"\"AB-100\",\"WIDGET\",\"2.50\""}));
+  OrderHeader clear = Customer(shop, "Jane Roe", "", "");
+  clear.posted = "01/02/2020";
+  clear.number = "4111111111111111";
+  WriteOrder(shop, "681020-1.ord", clear, 1);
+  OrderHeader masked = clear;
+  masked.number = "************1111";
+  WriteOrder(shop, "681020-2.ord", masked, 1);
+  std::string before = shop.Read("681020-1.ord");
+  std::string masked_before = shop.Read("681020-2.ord");
+
+  CommandResult run = Admin(shop, {"purge-cards", "--days", "30"});
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), "681020-1.ord\n");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::string line = "\"NUMBER\",\"4111111111111111\"\r\n";
+  EXPECT_EQ(shop.Read("681020-1.ord"),
+            before.replace(before.find(line), line.size(), "\"NUMBER\",\"************1111\"\r\n"));
+  EXPECT_EQ(shop.Read("681020-2.ord"), masked_before);
 }
 
 TEST(AdminPurgeCards, LeavesWhatItCannotReadAndSaysSo) {

@@ -75,12 +75,17 @@ PurgeReport PurgeCardNumbers(FileSystem& files, int days, const std::function<vo
                                   "\" is not MM/DD/YYYY; the order is left as it is");
         continue;
       }
-      if (today - *posted <= days || !IsSealedNumber(header.number)) continue;
-      std::string number = ShownCardNumber(files, header.number);
-      if (number == kUnreadableNumber) {
-        report.failures.push_back(file + ": the card number does not open with " + kCardKeyFile +
-                                  "; the order is left as it is");
-        continue;
+      if (today - *posted <= days || header.number.empty()) continue;
+      // A number stored in the clear (an order from before numbers were
+      // sealed) is masked as a sealed one is.
+      std::string number = header.number;
+      if (IsSealedNumber(number)) {
+        number = ShownCardNumber(files, header.number);
+        if (number == kUnreadableNumber) {
+          report.failures.push_back(file + ": the card number does not open with " + kCardKeyFile +
+                                    "; the order is left as it is");
+          continue;
+        }
       }
       // A double quote cannot stand inside an item: among the last four
       // characters it is masked too.
@@ -88,6 +93,7 @@ PurgeReport PurgeCardNumbers(FileSystem& files, int days, const std::function<vo
       for (char& c : shown) {
         if (c == '"') c = '*';
       }
+      if (shown == header.number) continue;  // masked already
       // The line as ordpost wrote it, replaced where it stands: every other
       // byte of the order stays.
       std::optional<std::string> changed = WithOrderNumber(bytes, header.number, shown);

@@ -16,6 +16,7 @@
 #include "shopdata/shop_files.h"
 #include "text/letter_case.h"
 #include "text/numbers.h"
+#include "text/shop_error.h"
 
 namespace bazaro::admin {
 
@@ -122,7 +123,13 @@ class Importer {
         charset_(ReadShopSettings(files).TextCharset()) {}
 
   int Run() {
-    std::string text = files_.ReadWholeFile(request_.csv_path);
+    // The catalog has a field 1 (the stock number) to match and convert.
+    if (config_.FieldCount < 1) {
+      throw ShopError(kInvalidArgument, "FieldCount in bazaro.ini is below 1: no column to import into.");
+    }
+    // The export and the catalog are the staff's files: theirs to own, and
+    // a catalog kept behind a link stays so (the name is replaced).
+    std::string text = files_.ReadStaffFile(request_.csv_path);
     std::vector<CsvFault> faults;
     std::vector<CsvRow> rows = ReadCsvRows(text, faults);
     if (!rows.empty()) headings_ = rows.front().fields;
@@ -178,7 +185,7 @@ class Importer {
       bytes += line + "\r\n";
       lines.push_back(std::move(line));
     }
-    std::optional<std::string> old = files_.ReadIfPresent(config_.CatalogPath);
+    std::optional<std::string> old = files_.ReadStaffFileIfPresent(config_.CatalogPath);
     std::string old_bytes = old.value_or("");
     if (!CartsStayWhole(old_bytes, records)) {
       if (!request_.force) {
@@ -194,7 +201,7 @@ class Importer {
       Say("would write " + config_.CatalogPath + ": " + counts + "; nothing written (--dry-run)");
       return 0;
     }
-    files_.ReplaceDurably(config_.CatalogPath, bytes);
+    files_.ReplaceDurably(config_.CatalogPath, bytes, FileTrust::kStaffFile);
     Say("wrote " + config_.CatalogPath + ": " + counts);
     return 0;
   }

@@ -30,17 +30,21 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& in
     result.failure = "no program given";
     return result;
   }
-  int to_child[2];
+  int to_child[2] = {-1, -1};
   int from_child[2] = {-1, -1};
-  if (pipe2(to_child, O_CLOEXEC) != 0 || (capture_output && pipe2(from_child, O_CLOEXEC) != 0)) {
+  int exec_report[2] = {-1, -1};
+  // The pipes made so far are closed again when a later one fails.
+  auto close_pipes = [&] {
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], exec_report[0], exec_report[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  };
+  if (pipe2(to_child, O_CLOEXEC) != 0 || (capture_output && pipe2(from_child, O_CLOEXEC) != 0) ||
+      // An exec that fails is told back through this pipe (closed by a
+      // successful exec).
+      pipe2(exec_report, O_CLOEXEC) != 0) {
     result.failure = std::string("pipe: ") + std::strerror(errno);
-    return result;
-  }
-  // An exec that fails is told back through this pipe (closed by a
-  // successful exec).
-  int exec_report[2];
-  if (pipe2(exec_report, O_CLOEXEC) != 0) {
-    result.failure = std::string("pipe: ") + std::strerror(errno);
+    close_pipes();
     return result;
   }
   std::vector<char*> args;

@@ -25,8 +25,6 @@
 #include "programs/bazaro-admin/order_report.h"
 #include "programs/bazaro-admin/shop_check.h"
 #include "programs/bazaro-admin/sweep.h"
-#include "files/file_system.h"
-#include "files/platform.h"
 #include "shopdata/card_key_rotation.h"
 #include "shopdata/shop_files.h"
 #include "text/shop_error.h"

@@ -9,7 +9,6 @@
 
 #include "files/file_system.h"
 #include "programs/bazaro-admin/shared_folder_check.h"
-#include "text/shop_error.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/page_settings.h"
 #include "shopdata/shop_config.h"
