@@ -315,16 +315,18 @@ TEST(Ordsheet, EveryClearCardNumberShownIsRecorded) {
 
   // Two lines of a time of their own, one of them long past.
   shop.Write("card-views.log", "\"2001-02-03T04:05:06Z\",\"old\",\"1.1.1.1\",\"000777-1.ord\"\r\n" + log);
+  // Each view's own time: the two may fall in different seconds.
   std::string time = log.substr(1, 20);
+  std::string later = log.substr(first_end + 1, 20);
   CommandResult all = Admin(shop, {"card-views"});
   EXPECT_EQ(all.exit_code, 0) << all.err;
   EXPECT_EQ(all.out, "TIME                  STAFF  ADDRESS        ORDER\n"
                      "2001-02-03T04:05:06Z  old    1.1.1.1        000777-1.ord\n" +
-                         time + "  clerk  192.168.10.20  681020-1.ord\n" + time +
+                         time + "  clerk  192.168.10.20  681020-1.ord\n" + later +
                          "  boss   10.1.2.3       681020-1.ord\n");
   CommandResult recent = Admin(shop, {"card-views", "--days", "30"});
   EXPECT_EQ(recent.out, "TIME                  STAFF  ADDRESS        ORDER\n" + time +
-                            "  clerk  192.168.10.20  681020-1.ord\n" + time + "  boss   10.1.2.3       681020-1.ord\n");
+                            "  clerk  192.168.10.20  681020-1.ord\n" + later + "  boss   10.1.2.3       681020-1.ord\n");
   EXPECT_EQ(Admin(shop, {"card-views", "--days"}).exit_code, 2);
   shop.Remove("card-views.log");
   EXPECT_EQ(Admin(shop, {"card-views"}).out, "TIME  STAFF  ADDRESS  ORDER\n");
