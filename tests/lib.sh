@@ -25,6 +25,16 @@ require_built_programs() { # BIN_DIR
   done
 }
 
+# The way the programs are served, cgi or fastcgi: FastCGI needs the built
+# responder (else the test is skipped), another word is a usage error.
+require_serving_mode() { # MODE BIN_DIR
+  case "$1" in
+    cgi) ;;
+    fastcgi) [ -x "$2/bazaro-fcgi" ] || { echo "skipped: $2/bazaro-fcgi is not built"; exit 77; } ;;
+    *) echo "unknown mode: $1" >&2; exit 2 ;;
+  esac
+}
+
 # A fresh folder for a served site, open to the server's account. As root
 # the server runs as that account, which must reach the site: /tmp lets
 # everybody through, a private TMPDIR may not.

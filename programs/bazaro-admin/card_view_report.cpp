@@ -1,13 +1,10 @@
 #include "programs/bazaro-admin/card_view_report.h"
 
-#include <algorithm>
-#include <array>
+#include "programs/bazaro-admin/text_table.h"
 
 namespace bazaro::admin {
 
 namespace {
-
-constexpr size_t kColumns = 4;
 
 // Whether `time` has the log's form, "YYYY-MM-DDTHH:MM:SSZ", in which the
 // order of the texts is the order of the times.
@@ -21,37 +18,17 @@ bool IsLogTime(const std::string& time) {
   return true;
 }
 
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return text;
-}
-
 }  // namespace
 
 std::string CardViewTable(const std::vector<CardView>& views, std::time_t now, int days) {
   std::string since = days >= 0 ? UtcTimestamp(now - static_cast<std::time_t>(days) * 86400) : "";
-  std::vector<std::array<std::string, kColumns>> rows = {{"TIME", "STAFF", "ADDRESS", "ORDER"}};
+  std::vector<std::vector<std::string>> rows = {{"TIME", "STAFF", "ADDRESS", "ORDER"}};
   for (const CardView& view : views) {
     if (days >= 0 && IsLogTime(view.time) && view.time < since) continue;
-    rows.push_back({Printable(view.time), Printable(view.staff), Printable(view.address), Printable(view.order)});
+    rows.push_back({TerminalText(view.time), TerminalText(view.staff), TerminalText(view.address),
+                    TerminalText(view.order)});
   }
-  std::array<size_t, kColumns> width{};
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < kColumns; ++i) width[i] = std::max(width[i], row[i].size());
-  }
-  std::string out;
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < kColumns; ++i) {
-      if (i > 0) line += "  ";
-      line += row[i] + std::string(width[i] - row[i].size(), ' ');
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + "\n";
-  }
-  return out;
+  return AlignedTable(rows);
 }
 
 }  // namespace bazaro::admin

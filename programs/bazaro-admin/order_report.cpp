@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "programs/bazaro-admin/text_table.h"
 #include "shopdata/item_reader.h"
 #include "shopdata/order_file.h"
 #include "shopdata/order_listing.h"
@@ -19,13 +20,6 @@ std::pair<std::string, long> StemAndNumber(const std::string& name) {
   ShopFileName parsed = ParseShopFileName(name);
   if (!parsed.numbered) return {name, 0};
   return {std::move(parsed.stem), parsed.number};
-}
-
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return text;
 }
 
 // A cell a spreadsheet would take for a formula (one that starts with =, +,
@@ -87,29 +81,13 @@ std::vector<std::string> SortedOrderFiles(FileSystem& files) {
 std::string OrderTable(const std::vector<OrderSummary>& orders) {
   const std::array<std::string, kColumns> heading = {"ORDER", "DATE", "NAME", "COMPANY",
                                                      "CITY", "STATE", "ITEMS", "TOTAL"};
-  std::vector<std::array<std::string, kColumns>> rows = {heading};
+  std::vector<std::vector<std::string>> rows = {{heading.begin(), heading.end()}};
   for (const OrderSummary& order : orders) {
-    std::array<std::string, kColumns> row = Row(order);
-    for (std::string& cell : row) cell = Printable(std::move(cell));
+    std::vector<std::string> row;
+    for (std::string& cell : Row(order)) row.push_back(TerminalText(std::move(cell)));
     rows.push_back(std::move(row));
   }
-  std::array<size_t, kColumns> width{};
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < kColumns; ++i) width[i] = std::max(width[i], row[i].size());
-  }
-  std::string out;
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < kColumns; ++i) {
-      if (i > 0) line += "  ";
-      std::string pad(width[i] - row[i].size(), ' ');
-      bool right = i >= kColumns - 2;  // the item count and the total
-      line += right ? pad + row[i] : row[i] + pad;
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + "\n";
-  }
-  return out;
+  return AlignedTable(rows, kColumns - 2);  // the item count and the total to the right
 }
 
 std::string OrderCsv(const std::vector<OrderSummary>& orders) {

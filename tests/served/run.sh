@@ -21,11 +21,7 @@ mode=${4:-cgi}
 
 . "$here/../lib.sh"
 require_built_programs "$bin"
-case "$mode" in
-  cgi) ;;
-  fastcgi) [ -x "$bin/bazaro-fcgi" ] || { echo "skipped: $bin/bazaro-fcgi is not built"; exit 77; } ;;
-  *) echo "unknown mode: $mode" >&2; exit 2 ;;
-esac
+require_serving_mode "$mode" "$bin"
 case "$server" in
   lighttpd) need=(lighttpd) ;;
   apache) need=(/usr/sbin/apache2) ;;
